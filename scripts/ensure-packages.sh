@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that a purpose needs and that are not installed yet.
+# Usage: scripts/ensure-packages.sh build|test|run
+set -euo pipefail
+
+build=(build-essential cmake qt6-base-dev qt6-base-dev-tools libboost-url1.81-dev)
+case "${1:-build}" in
+    build) wanted=("${build[@]}") ;;
+    test) wanted=("${build[@]}" libxml2-utils) ;;
+    run) wanted=("${build[@]}" xvfb xauth x11-apps imagemagick) ;;
+    *) echo "usage: $0 build|test|run" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${wanted[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+        missing+=("$package")
+done
+((${#missing[@]} == 0)) && exit 0
+
+echo "Installing missing packages: ${missing[*]}"
+sudo=()
+((EUID == 0)) || sudo=(sudo)
+"${sudo[@]}" apt-get update
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y "${missing[@]}"

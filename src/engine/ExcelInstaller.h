@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The add-in manifest that ships with the installer, Excel's per-user add-in folder and the
+// folder for backups; checks, writes and removes the installed manifest. Immutable. Every
+// operation that changes the disk runs its guards first.
+class ExcelInstaller {
+public:
+    // The add-in identifier: the manifest's Id and the stem of the installed file's name.
+    static const QString id;
+
+    ExcelInstaller(QByteArray manifest, QString targetDirectory, QString backupDirectory);
+
+    const QByteArray &manifest() const { return manifest_; }
+    const QString &targetDirectory() const { return targetDirectory_; }
+    const QString &backupDirectory() const { return backupDirectory_; }
+
+    // The installed manifest's location inside the add-in folder.
+    QString destination() const;
+
+    // True when the file at destination (links followed) has this release's manifest digest.
+    bool isInstalled() const;
+
+    // Throws InstallerFailure unless the resource manifest is this release's own.
+    void validate() const;
+
+    // Throws InstallerFailure when the item at `location` itself is a symbolic link.
+    void rejectLink(const QString &location) const;
+
+    // Throws InstallerFailure for a link at the add-in folder or destination, or for a file at
+    // destination that is not the add-in's manifest; FileError when that file cannot be read.
+    void checkExistingManifest() const;
+
+    // Places the manifest at destination, backing up a differing copy of the add-in's own
+    // manifest first, and verifies what was written. Returns destination().
+    QString install() const;
+
+    // Deletes the add-in's own manifest at destination, if any. Backups stay.
+    void remove() const;
+
+private:
+    QByteArray manifest_;
+    QString targetDirectory_;
+    QString backupDirectory_;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+class QByteArray;
+class QXmlStreamAttributes;
+
+// Collects the few values of an Office add-in manifest that the installer checks: the Id and
+// Version texts, the Name of every Host and every DefaultValue that looks like a URL. Values
+// are kept exactly as the parser delivers them. One reader serves one document.
+class ManifestReader {
+public:
+    // Runs the parse over the whole document, feeding the three handlers below in document
+    // order. True when the document is well-formed XML; on false the fields mean nothing.
+    // External entities and DTDs are never loaded; names are taken as written, prefix included.
+    bool parse(const QByteArray &document);
+
+    void startElement(QStringView name, const QXmlStreamAttributes &attributes);
+    void characters(QStringView text);
+    void endElement();
+
+    QString id;
+    QString version;
+    QString element;
+    QStringList urls;
+    QStringList hosts;
+};

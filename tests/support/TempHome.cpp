@@ -1,0 +1,80 @@
+#include "TempHome.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
+TempHome::TempHome()
+{
+    QVERIFY(dir_.isValid());
+}
+
+QString TempHome::targetDirectory() const
+{
+    return path() + QStringLiteral("/Library/Containers/com.microsoft.Excel/Data/Documents/wef");
+}
+
+QString TempHome::backupDirectory() const
+{
+    return path() + QStringLiteral("/Library/Application Support/Brimo/ExcelInstaller/backups");
+}
+
+QString TempHome::destination() const
+{
+    return targetDirectory() + QStringLiteral("/5e2a7c41-0b93-4d68-a1f7-92c4e0d3b815.manifest.xml");
+}
+
+ExcelInstaller TempHome::installer(const QByteArray &manifest) const
+{
+    return ExcelInstaller(manifest, targetDirectory(), backupDirectory());
+}
+
+void TempHome::writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("Cannot prepare %s", qPrintable(path));
+}
+
+QByteArray TempHome::readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<unreadable>");
+    return file.readAll();
+}
+
+QStringList TempHome::backups() const
+{
+    return QDir(backupDirectory())
+        .entryList({QStringLiteral("before-*")}, QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+DiskSnapshot snapshot(const QString &root)
+{
+    DiskSnapshot items;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        QString state;
+        if (info.isSymbolicLink())
+            state = QStringLiteral("link -> ") + info.symLinkTarget();
+        else if (info.isDir())
+            state = QStringLiteral("folder");
+        else
+            state = QStringLiteral("file ") +
+                    QString::fromLatin1(QCryptographicHash::hash(TempHome::readFile(path),
+                                                                 QCryptographicHash::Sha256)
+                                            .toHex());
+        state +=
+            QStringLiteral(" mtime ") + QString::number(info.lastModified().toMSecsSinceEpoch());
+        items.insert(path.mid(root.size()), state);
+    }
+    return items;
+}

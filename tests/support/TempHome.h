@@ -1,0 +1,36 @@
+#pragma once
+
+#include "engine/ExcelInstaller.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QTemporaryDir>
+
+// A throw-away home folder with the installer's two folder locations inside it, as the
+// application forms them. Nothing is created below the home until a test asks for it.
+class TempHome {
+public:
+    TempHome();
+
+    QString path() const { return dir_.path(); }
+    QString targetDirectory() const;
+    QString backupDirectory() const;
+    QString destination() const;
+
+    ExcelInstaller installer(const QByteArray &manifest) const;
+
+    // Writes `bytes` at `path`, creating the folders above it.
+    static void writeFile(const QString &path, const QByteArray &bytes);
+    static QByteArray readFile(const QString &path);
+    // Names of the backups (and of any stray temporary file beside them), sorted.
+    QStringList backups() const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Everything below a folder: each item's kind, bytes, link target and modification time, so a
+// test can show that an operation changed nothing at all.
+using DiskSnapshot = QMap<QString, QString>;
+DiskSnapshot snapshot(const QString &root);

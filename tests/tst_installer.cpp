@@ -1,0 +1,490 @@
+#include "Mounts.h"
+#include "Outcome.h"
+#include "TempHome.h"
+#include "TestManifests.h"
+#include "engine/ExcelInstaller.h"
+#include "engine/InstallerFailure.h"
+#include "platform/FileError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+const QString redirected = QStringLiteral(
+    "Папка или файл подключения перенаправлены в другое место. Проверьте их перед установкой.");
+const QString foreign =
+    QStringLiteral("На месте подключения находится другой файл. Он сохранён без изменений.");
+const QString damaged = QStringLiteral("Файл подключения повреждён. Скачайте установщик заново.");
+
+// What stands at the installed manifest's place before an operation.
+enum class Before {
+    Nothing,        // not even the add-in folder
+    EmptyFolder,    // the add-in folder, empty
+    Shipped,        // exactly the resource manifest
+    EarlierRelease, // the add-in's own manifest with other bytes
+    Foreign,        // a well-formed manifest with another Id
+    NotXml,
+    EmptyFile,
+    NoIdElement,
+    UpperCaseId,
+    SpacedId,
+    Folder,
+    DanglingLink,
+    LinkToShipped,
+    TargetFolderIsLink, // the add-in folder is a link to a folder holding a foreign file
+};
+
+QByteArray earlierRelease()
+{
+    return buildManifest({.version = QStringLiteral("1.0.0.150")});
+}
+
+QByteArray withId(const QString &id)
+{
+    return buildManifest({.id = id});
+}
+
+// Old modification times, so that any rewrite would show.
+void age(const QString &path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite))
+        file.setFileTime(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)),
+                         QFileDevice::FileModificationTime);
+}
+
+void prepare(const TempHome &home, Before before)
+{
+    const QString destination = home.destination();
+    const auto place = [&](const QByteArray &bytes) {
+        TempHome::writeFile(destination, bytes);
+        age(destination);
+    };
+    switch (before) {
+    case Before::Nothing:
+        break;
+    case Before::EmptyFolder:
+        QDir().mkpath(home.targetDirectory());
+        break;
+    case Before::Shipped:
+        place(shippedManifest());
+        break;
+    case Before::EarlierRelease:
+        place(earlierRelease());
+        break;
+    case Before::Foreign:
+        place(withId(QStringLiteral("00000000-0000-0000-0000-000000000000")));
+        break;
+    case Before::NotXml:
+        place("{\"not\": \"xml\"}");
+        break;
+    case Before::EmptyFile:
+        place({});
+        break;
+    case Before::NoIdElement:
+        place("<OfficeApp><Version>1.0.0.159</Version></OfficeApp>");
+        break;
+    case Before::UpperCaseId:
+        place(withId(ExcelInstaller::id.toUpper()));
+        break;
+    case Before::SpacedId:
+        place(withId(QStringLiteral("\n  ") + ExcelInstaller::id + QStringLiteral("\n")));
+        break;
+    case Before::Folder:
+        QDir().mkpath(destination);
+        break;
+    case Before::DanglingLink:
+        QDir().mkpath(home.targetDirectory());
+        QFile::link(home.path() + QStringLiteral("/missing.xml"), destination);
+        break;
+    case Before::LinkToShipped:
+        TempHome::writeFile(home.path() + QStringLiteral("/elsewhere.xml"), shippedManifest());
+        QDir().mkpath(home.targetDirectory());
+        QFile::link(home.path() + QStringLiteral("/elsewhere.xml"), destination);
+        break;
+    case Before::TargetFolderIsLink: {
+        const QString other = home.path() + QStringLiteral("/other-folder");
+        TempHome::writeFile(
+            other + QStringLiteral("/5e2a7c41-0b93-4d68-a1f7-92c4e0d3b815.manifest.xml"),
+            withId(QStringLiteral("00000000-0000-0000-0000-000000000000")));
+        QDir().mkpath(QFileInfo(home.targetDirectory()).path());
+        QFile::link(other, home.targetDirectory());
+        break;
+    }
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Before)
+
+class InstallerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void recordKeepsItsValues();
+    void isInstalled_data();
+    void isInstalled();
+    void checkExistingManifest_data();
+    void checkExistingManifest();
+    void install_data();
+    void install();
+    void remove_data();
+    void remove();
+    void invalidManifestChangesNothing();
+    void eachReplacedCopyGetsItsOwnBackup();
+    void backupFolderLinkMattersOnlyWhenABackupIsDue();
+    void fileErrorsNameTheOperationFileAndReason();
+    void writeFailures_data();
+    void writeFailures();
+};
+
+void InstallerTest::recordKeepsItsValues()
+{
+    const ExcelInstaller installer("bytes", QStringLiteral("/T/wef"), QStringLiteral("/B"));
+    QCOMPARE(installer.manifest(), QByteArray("bytes"));
+    QCOMPARE(installer.targetDirectory(), QStringLiteral("/T/wef"));
+    QCOMPARE(installer.backupDirectory(), QStringLiteral("/B"));
+    QCOMPARE(ExcelInstaller::id, QStringLiteral("5e2a7c41-0b93-4d68-a1f7-92c4e0d3b815"));
+    QCOMPARE(installer.destination(),
+             QStringLiteral("/T/wef/5e2a7c41-0b93-4d68-a1f7-92c4e0d3b815.manifest.xml"));
+}
+
+void InstallerTest::isInstalled_data()
+{
+    QTest::addColumn<Before>("before");
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("nothing") << Before::Nothing << false;
+    QTest::newRow("this release") << Before::Shipped << true;
+    QTest::newRow("earlier release") << Before::EarlierRelease << false;
+    QTest::newRow("folder") << Before::Folder << false;
+    QTest::newRow("dangling link") << Before::DanglingLink << false;
+    QTest::newRow("link to this release") << Before::LinkToShipped << true;
+}
+
+void InstallerTest::isInstalled()
+{
+    QFETCH(Before, before);
+    TempHome home;
+    prepare(home, before);
+    QTEST(home.installer(shippedManifest()).isInstalled(), "installed");
+}
+
+void InstallerTest::checkExistingManifest_data()
+{
+    QTest::addColumn<Before>("before");
+    QTest::addColumn<QString>("outcome");
+    // clang-format off
+    QTest::newRow("nothing") << Before::Nothing << "ok";
+    QTest::newRow("empty folder") << Before::EmptyFolder << "ok";
+    QTest::newRow("this release") << Before::Shipped << "ok";
+    QTest::newRow("earlier release") << Before::EarlierRelease << "ok";
+    QTest::newRow("foreign") << Before::Foreign << foreign;
+    QTest::newRow("not XML") << Before::NotXml << foreign;
+    QTest::newRow("empty file") << Before::EmptyFile << foreign;
+    QTest::newRow("no Id element") << Before::NoIdElement << foreign;
+    QTest::newRow("Id in capitals") << Before::UpperCaseId << foreign;
+    QTest::newRow("Id with white space") << Before::SpacedId << foreign;
+    QTest::newRow("folder") << Before::Folder << "read EISDIR";
+    QTest::newRow("dangling link") << Before::DanglingLink << redirected;
+    QTest::newRow("link to this release") << Before::LinkToShipped << redirected;
+    QTest::newRow("add-in folder is a link") << Before::TargetFolderIsLink << redirected;
+    // clang-format on
+}
+
+void InstallerTest::checkExistingManifest()
+{
+    QFETCH(Before, before);
+    TempHome home;
+    prepare(home, before);
+    const DiskSnapshot disk = snapshot(home.path());
+    QTEST(outcomeOf([&] { home.installer(shippedManifest()).checkExistingManifest(); }), "outcome");
+    QCOMPARE(snapshot(home.path()), disk);
+}
+
+// What install() does, by what stands at the destination.
+void InstallerTest::install_data()
+{
+    QTest::addColumn<Before>("before");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<int>("backups");
+    // clang-format off
+    QTest::newRow("nothing") << Before::Nothing << "ok" << 0;
+    QTest::newRow("empty folder") << Before::EmptyFolder << "ok" << 0;
+    QTest::newRow("this release") << Before::Shipped << "ok" << 0;
+    QTest::newRow("earlier release") << Before::EarlierRelease << "ok" << 1;
+    QTest::newRow("foreign") << Before::Foreign << foreign << 0;
+    QTest::newRow("not XML") << Before::NotXml << foreign << 0;
+    QTest::newRow("folder") << Before::Folder << "read EISDIR" << 0;
+    QTest::newRow("dangling link") << Before::DanglingLink << redirected << 0;
+    QTest::newRow("link to this release") << Before::LinkToShipped << redirected << 0;
+    QTest::newRow("add-in folder is a link") << Before::TargetFolderIsLink << redirected << 0;
+    // clang-format on
+}
+
+void InstallerTest::install()
+{
+    QFETCH(Before, before);
+    QFETCH(QString, outcome);
+    QFETCH(int, backups);
+    TempHome home;
+    prepare(home, before);
+    const QByteArray previous = QFileInfo::exists(home.destination())
+                                    ? TempHome::readFile(home.destination())
+                                    : QByteArray();
+    const DiskSnapshot disk = snapshot(home.path());
+    const ExcelInstaller installer = home.installer(shippedManifest());
+
+    QString returned;
+    QCOMPARE(outcomeOf([&] { returned = installer.install(); }), outcome);
+
+    if (outcome != QStringLiteral("ok")) {
+        QCOMPARE(snapshot(home.path()), disk);
+        return;
+    }
+    QCOMPARE(returned, home.destination());
+    QCOMPARE(TempHome::readFile(home.destination()), shippedManifest());
+    QVERIFY(installer.isInstalled());
+    QCOMPARE(QDir(home.targetDirectory()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("5e2a7c41-0b93-4d68-a1f7-92c4e0d3b815.manifest.xml")});
+    const QStringList made = home.backups();
+    QCOMPARE(made.size(), backups);
+    // The backup folder is created only for a backup.
+    QCOMPARE(QFileInfo::exists(home.backupDirectory()), backups > 0);
+    for (const QString &name : made) {
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("^before-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\.xml$"))
+                     .match(name)
+                     .hasMatch(),
+                 qPrintable(name));
+        QCOMPARE(TempHome::readFile(home.backupDirectory() + QLatin1Char('/') + name), previous);
+    }
+}
+
+// What remove() does, by what stands at the destination.
+void InstallerTest::remove_data()
+{
+    QTest::addColumn<Before>("before");
+    QTest::addColumn<QString>("outcome");
+    // clang-format off
+    QTest::newRow("nothing") << Before::Nothing << "ok";
+    QTest::newRow("this release") << Before::Shipped << "ok";
+    QTest::newRow("earlier release") << Before::EarlierRelease << "ok";
+    QTest::newRow("foreign") << Before::Foreign << foreign;
+    QTest::newRow("not XML") << Before::NotXml << foreign;
+    QTest::newRow("folder") << Before::Folder << "read EISDIR";
+    QTest::newRow("dangling link") << Before::DanglingLink << redirected;
+    QTest::newRow("add-in folder is a link") << Before::TargetFolderIsLink << redirected;
+    // clang-format on
+}
+
+void InstallerTest::remove()
+{
+    QFETCH(Before, before);
+    QFETCH(QString, outcome);
+    TempHome home;
+    prepare(home, before);
+    // An earlier backup, which removal must leave alone.
+    TempHome::writeFile(home.backupDirectory() + QStringLiteral("/before-OLD.xml"), "old");
+    DiskSnapshot expected = snapshot(home.path());
+
+    QCOMPARE(outcomeOf([&] { home.installer(shippedManifest()).remove(); }), outcome);
+
+    if (outcome == QStringLiteral("ok") &&
+        expected.remove(home.destination().mid(home.path().size())) > 0) {
+        // The folder itself changed (one entry fewer); everything else stays as it was.
+        const QString folder = home.targetDirectory().mid(home.path().size());
+        expected.remove(folder);
+        DiskSnapshot after = snapshot(home.path());
+        QVERIFY(after.contains(folder));
+        after.remove(folder);
+        QCOMPARE(after, expected);
+    } else {
+        QCOMPARE(snapshot(home.path()), expected);
+    }
+    QVERIFY(!home.installer(shippedManifest()).isInstalled() || outcome != QStringLiteral("ok"));
+}
+
+void InstallerTest::invalidManifestChangesNothing()
+{
+    for (Before before : {Before::Nothing, Before::EarlierRelease, Before::Foreign}) {
+        TempHome home;
+        prepare(home, before);
+        const DiskSnapshot disk = snapshot(home.path());
+        QCOMPARE(outcomeOf([&] { home.installer(shippedManifest() + "\n").install(); }), damaged);
+        QCOMPARE(snapshot(home.path()), disk);
+    }
+}
+
+void InstallerTest::eachReplacedCopyGetsItsOwnBackup()
+{
+    TempHome home;
+    const ExcelInstaller installer = home.installer(shippedManifest());
+    prepare(home, Before::EarlierRelease);
+    installer.install();
+    QCOMPARE(home.backups().size(), 1);
+    const QString first = home.backups().first();
+    const DiskSnapshot firstBackup = snapshot(home.backupDirectory());
+
+    // Installing again over the same bytes makes no backup.
+    installer.install();
+    QCOMPARE(home.backups(), QStringList{first});
+
+    const QByteArray other = buildManifest({.version = QStringLiteral("1.0.0.151")});
+    TempHome::writeFile(home.destination(), other);
+    installer.install();
+    const QStringList now = home.backups();
+    QCOMPARE(now.size(), 2);
+    QVERIFY(now.contains(first));
+    const QString second = now.at(now.indexOf(first) == 0 ? 1 : 0);
+    QCOMPARE(TempHome::readFile(home.backupDirectory() + QLatin1Char('/') + second), other);
+    QCOMPARE(TempHome::readFile(home.backupDirectory() + QLatin1Char('/') + first),
+             earlierRelease());
+    DiskSnapshot firstStill = snapshot(home.backupDirectory());
+    firstStill.remove(QLatin1Char('/') + second);
+    QCOMPARE(firstStill, firstBackup);
+}
+
+void InstallerTest::backupFolderLinkMattersOnlyWhenABackupIsDue()
+{
+    for (Before before : {Before::EarlierRelease, Before::Shipped}) {
+        TempHome home;
+        prepare(home, before);
+        const QString elsewhere = home.path() + QStringLiteral("/elsewhere");
+        QDir().mkpath(elsewhere);
+        QDir().mkpath(QFileInfo(home.backupDirectory()).path());
+        QVERIFY(QFile::link(elsewhere, home.backupDirectory()));
+        const DiskSnapshot disk = snapshot(home.path());
+
+        const QString outcome = outcomeOf([&] { home.installer(shippedManifest()).install(); });
+        if (before == Before::EarlierRelease) {
+            QCOMPARE(outcome, redirected);
+            QCOMPARE(snapshot(home.path()), disk);
+        } else {
+            QCOMPARE(outcome, QStringLiteral("ok"));
+            QVERIFY(QDir(elsewhere).isEmpty());
+        }
+    }
+}
+
+void InstallerTest::fileErrorsNameTheOperationFileAndReason()
+{
+    TempHome home;
+    prepare(home, Before::Folder);
+    try {
+        home.installer(shippedManifest()).install();
+        QFAIL("a folder at the destination was read as a file");
+    } catch (const FileError &error) {
+        QCOMPARE(error.description(),
+                 QStringLiteral("Не удалось прочитать файл «%1»: на этом месте "
+                                "находится папка.")
+                     .arg(home.destination()));
+        QCOMPARE(QString::fromUtf8(error.what()), error.description());
+    }
+    QVERIFY(QFileInfo(home.destination()).isDir());
+}
+
+// A write that fails for real at each step of install(): the error, and the disk afterwards.
+void InstallerTest::writeFailures_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QByteArray>("destinationAfter"); // empty: nothing there
+    QTest::addColumn<int>("backupsAfter");
+    // clang-format off
+    QTest::newRow("file where the backup folder's parent should be")
+        << "backup parent is a file" << "create folder ENOTDIR" << earlierRelease() << 0;
+    QTest::newRow("file where the add-in folder's parent should be")
+        << "target parent is a file" << "create folder ENOTDIR" << QByteArray() << 0;
+    QTest::newRow("file where the add-in folder should be")
+        << "target is a file" << "create folder EEXIST" << QByteArray() << 0;
+    QTest::newRow("full disk while writing the backup")
+        << "backup disk full" << "write ENOSPC" << earlierRelease() << 0;
+    QTest::newRow("full disk while writing the manifest")
+        << "target disk full" << "write ENOSPC" << earlierRelease() << 1;
+    QTest::newRow("read-only add-in folder")
+        << "target read-only" << "write EROFS" << QByteArray() << 0;
+    QTest::newRow("read-only backup folder")
+        << "backup read-only" << "write EROFS" << earlierRelease() << 0;
+    // clang-format on
+}
+
+void InstallerTest::writeFailures()
+{
+    QFETCH(QString, fault);
+    QFETCH(QByteArray, destinationAfter);
+    QFETCH(int, backupsAfter);
+    TempHome home;
+    QStringList mounted;
+    const auto mountAt = [&](const QString &folder, qint64 size) {
+        const QString error = Mounts::mountTmpfs(folder, size);
+        if (!error.isEmpty())
+            QSKIP(qPrintable(error));
+        mounted.prepend(folder);
+    };
+    auto cleanup = qScopeGuard([&] {
+        for (const QString &folder : mounted)
+            Mounts::unmount(folder);
+    });
+    const QString library = home.path() + QStringLiteral("/Library");
+
+    if (fault == QStringLiteral("backup parent is a file")) {
+        prepare(home, Before::EarlierRelease);
+        TempHome::writeFile(library + QStringLiteral("/Application Support/Brimo"), "a file");
+    } else if (fault == QStringLiteral("target parent is a file")) {
+        TempHome::writeFile(QFileInfo(home.targetDirectory()).path(), "a file");
+    } else if (fault == QStringLiteral("target is a file")) {
+        TempHome::writeFile(home.targetDirectory(), "a file");
+    } else {
+        SKIP_UNLESS_MOUNTING_WORKS();
+        // One page holds the small earlier manifest and nothing more.
+        const qint64 page = 4096;
+        if (fault == QStringLiteral("backup disk full")) {
+            mountAt(home.backupDirectory(), page);
+            TempHome::writeFile(home.backupDirectory() + QStringLiteral("/.filler"),
+                                QByteArray(page, 'x'));
+            prepare(home, Before::EarlierRelease);
+        } else if (fault == QStringLiteral("target disk full")) {
+            mountAt(home.targetDirectory(), page);
+            prepare(home, Before::EarlierRelease);
+        } else if (fault == QStringLiteral("target read-only")) {
+            mountAt(home.targetDirectory(), page);
+            QVERIFY(Mounts::remountReadOnly(home.targetDirectory()).isEmpty());
+        } else if (fault == QStringLiteral("backup read-only")) {
+            mountAt(home.backupDirectory(), page);
+            QVERIFY(Mounts::remountReadOnly(home.backupDirectory()).isEmpty());
+            prepare(home, Before::EarlierRelease);
+        }
+    }
+
+    QTEST(outcomeOf([&] { home.installer(shippedManifest()).install(); }), "outcome");
+
+    if (destinationAfter.isEmpty())
+        QVERIFY(!QFileInfo::exists(home.destination()));
+    else
+        QCOMPARE(TempHome::readFile(home.destination()), destinationAfter);
+    if (QFileInfo(home.targetDirectory()).isDir()) {
+        // No temporary file is left beside the manifest.
+        const QStringList names =
+            QDir(home.targetDirectory())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(names, destinationAfter.isEmpty()
+                            ? QStringList{}
+                            : QStringList{QStringLiteral(
+                                  "5e2a7c41-0b93-4d68-a1f7-92c4e0d3b815.manifest.xml")});
+    }
+    QCOMPARE(home.backups().size(), backupsAfter);
+}
+
+int main(int argc, char **argv)
+{
+    Mounts::enterPrivateNamespace();
+    QCoreApplication app(argc, argv);
+    InstallerTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_installer.moc"

@@ -1,0 +1,170 @@
+#include "InstallerRelease.h"
+#include "TestManifests.h"
+#include "engine/ExcelInstaller.h"
+#include "engine/InstallerFailure.h"
+#include "manifest/ManifestDigest.h"
+#include "manifest/ManifestValidation.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+Q_DECLARE_METATYPE(ManifestCheck)
+
+class ValidationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void digest_data();
+    void digest();
+    void shippedManifestIsAccepted();
+    void eachCheckFailsAtItsOwnStep_data();
+    void eachCheckFailsAtItsOwnStep();
+    void serviceUrls_data();
+    void serviceUrls();
+    void anyChangedByteFailsTheDigest_data();
+    void anyChangedByteFailsTheDigest();
+    void validateRefusesWithTheDamagedMessage();
+};
+
+void ValidationTest::digest_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty") << QByteArray()
+                           << "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+    QTest::newRow("abc") << QByteArray("abc")
+                         << "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    // Its digest starts with a byte below 16: the leading zero must be written.
+    QTest::newRow("leading zero")
+        << QByteArray("3") << "4e07408562bedb8b60ce05c1decfe3ad16b72230967de01f640b7e4729b49fce";
+}
+
+void ValidationTest::digest()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
+    const QString digest = manifestDigest(bytes);
+    QCOMPARE(digest, expected);
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(digest).hasMatch());
+}
+
+void ValidationTest::shippedManifestIsAccepted()
+{
+    const QByteArray manifest = shippedManifest();
+    QCOMPARE(manifestDigest(manifest), InstallerRelease::manifestSha256);
+    QCOMPARE(checkManifest(manifest, ManifestExpectation::release()), ManifestCheck::Accepted);
+    ExcelInstaller(manifest, QStringLiteral("/nonexistent/t"), QStringLiteral("/nonexistent/b"))
+        .validate();
+}
+
+void ValidationTest::eachCheckFailsAtItsOwnStep_data()
+{
+    QTest::addColumn<QByteArray>("manifest");
+    QTest::addColumn<ManifestCheck>("outcome");
+
+    const auto with = [](auto change) {
+        ManifestParts parts;
+        change(parts);
+        return buildManifest(parts);
+    };
+    using P = ManifestParts &;
+    // clang-format off
+    QTest::newRow("built default") << buildManifest() << ManifestCheck::Accepted;
+    QTest::newRow("not well-formed") << buildManifest().chopped(3) << ManifestCheck::NotWellFormed;
+    QTest::newRow("empty") << QByteArray() << ManifestCheck::NotWellFormed;
+    QTest::newRow("id upper case") << with([](P p) { p.id = p.id.toUpper(); }) << ManifestCheck::WrongId;
+    QTest::newRow("id with line break") << with([](P p) { p.id = "\n" + p.id; }) << ManifestCheck::WrongId;
+    QTest::newRow("id with spaces") << with([](P p) { p.id = " " + p.id + " "; }) << ManifestCheck::WrongId;
+    QTest::newRow("no host") << with([](P p) { p.hosts = ""; }) << ManifestCheck::WrongHosts;
+    QTest::newRow("host without Name") << with([](P p) { p.hosts = "<Host/>"; }) << ManifestCheck::WrongHosts;
+    QTest::newRow("two Workbook hosts") << with([](P p) { p.hosts += "<Host Name=\"Workbook\"/>"; }) << ManifestCheck::WrongHosts;
+    QTest::newRow("other host") << with([](P p) { p.hosts = "<Host Name=\"Document\"/>"; }) << ManifestCheck::WrongHosts;
+    QTest::newRow("host in lower case") << with([](P p) { p.hosts = "<Host Name=\"workbook\"/>"; }) << ManifestCheck::WrongHosts;
+    QTest::newRow("version with spaces") << with([](P p) { p.version = " 1.0.0.159"; }) << ManifestCheck::WrongVersion;
+    QTest::newRow("other version") << with([](P p) { p.version = "1.0.0.158"; }) << ManifestCheck::WrongVersion;
+    QTest::newRow("no URL") << with([](P p) { p.iconUrl = "icon.png"; p.sourceUrl = "index.html"; }) << ManifestCheck::NoUrls;
+    QTest::newRow("plain http") << with([](P p) { p.iconUrl = "http://brimo.example/i.png"; }) << ManifestCheck::ForeignUrl;
+    QTest::newRow("last URL foreign") << with([](P p) { p.sourceUrl = "https://evil.example/"; }) << ManifestCheck::ForeignUrl;
+    QTest::newRow("display text with ://") << with([](P p) { p.extra = "<Description DefaultValue=\"see https://brimo.example now\"/>"; }) << ManifestCheck::ForeignUrl;
+    // clang-format on
+}
+
+void ValidationTest::eachCheckFailsAtItsOwnStep()
+{
+    QFETCH(QByteArray, manifest);
+    QFETCH(ManifestCheck, outcome);
+    // The expected digest is the manifest's own, so only the step under test can fail.
+    const ManifestExpectation expected{QStringLiteral("5e2a7c41-0b93-4d68-a1f7-92c4e0d3b815"),
+                                       QStringLiteral("1.0.0.159"), QStringLiteral("brimo.example"),
+                                       manifestDigest(manifest)};
+    QCOMPARE(checkManifest(manifest, expected), outcome);
+}
+
+void ValidationTest::serviceUrls_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("accepted");
+    // clang-format off
+    QTest::newRow("plain") << "https://brimo.example/addin/x.html" << true;
+    QTest::newRow("host only") << "https://brimo.example" << true;
+    QTest::newRow("explicit port") << "https://brimo.example:8443/a" << true;
+    QTest::newRow("user information") << "https://user:pw@brimo.example/a" << true;
+    QTest::newRow("query and fragment") << "https://brimo.example?q=1#f" << true;
+    QTest::newRow("http") << "http://brimo.example/" << false;
+    QTest::newRow("scheme in capitals") << "HTTPS://brimo.example/" << false;
+    QTest::newRow("host in capitals") << "https://Brimo.example/" << false;
+    QTest::newRow("subdomain") << "https://www.brimo.example/" << false;
+    QTest::newRow("suffix host") << "https://brimo.example.evil/" << false;
+    QTest::newRow("percent-encoded host") << "https://brimo%2Eexample/" << false;
+    QTest::newRow("no host") << "https:///addin" << false;
+    QTest::newRow("no authority") << "https:brimo.example" << false;
+    QTest::newRow("non-digit port") << "https://brimo.example:abc/" << false;
+    QTest::newRow("non-digit port, no slash") << "https://brimo.example:443abc" << false;
+    QTest::newRow("space inside") << "https://brimo.example/a b" << false;
+    QTest::newRow("sentence") << "see https://brimo.example/ now" << false;
+    QTest::newRow("no scheme") << "//brimo.example/" << false;
+    // clang-format on
+}
+
+void ValidationTest::serviceUrls()
+{
+    QFETCH(QString, url);
+    QTEST(isServiceUrl(url, u"brimo.example"), "accepted");
+}
+
+void ValidationTest::anyChangedByteFailsTheDigest_data()
+{
+    QTest::addColumn<QByteArray>("manifest");
+    const QByteArray shipped = shippedManifest();
+    QTest::newRow("final line break added") << shipped + "\n";
+    QTest::newRow("CRLF line ending")
+        << QByteArray(shipped).replace(shipped.indexOf('\n'), 1, "\r\n");
+    QTest::newRow("indentation changed") << QByteArray(shipped).replace("  <Id>", "   <Id>");
+}
+
+void ValidationTest::anyChangedByteFailsTheDigest()
+{
+    QFETCH(QByteArray, manifest);
+    QCOMPARE(checkManifest(manifest, ManifestExpectation::release()), ManifestCheck::WrongDigest);
+}
+
+void ValidationTest::validateRefusesWithTheDamagedMessage()
+{
+    for (const QByteArray &manifest :
+         {QByteArray(), shippedManifest() + " ", buildManifest({.version = "9"})}) {
+        const ExcelInstaller installer(manifest, QStringLiteral("/nonexistent/t"),
+                                       QStringLiteral("/nonexistent/b"));
+        try {
+            installer.validate();
+            QFAIL("a damaged manifest was accepted");
+        } catch (const InstallerFailure &failure) {
+            QCOMPARE(failure.message(),
+                     QStringLiteral("Файл подключения повреждён. Скачайте установщик заново."));
+            QCOMPARE(failure.errorDescription(), failure.message());
+            QCOMPARE(QString::fromUtf8(failure.what()), failure.message());
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(ValidationTest)
+#include "tst_validation.moc"
