@@ -1,0 +1,133 @@
+#include "model/InstallerModel.h"
+
+#include "engine/InstallerFailure.h"
+#include "platform/FileSystem.h"
+
+#include <QDir>
+
+const QString InstallerModel::excelBundleIdentifier = QStringLiteral("com.microsoft.Excel");
+
+namespace {
+
+const QString failureHeadline = QStringLiteral("Не удалось настроить подключение");
+
+} // namespace
+
+std::shared_ptr<InstallerModel> InstallerModel::create(std::shared_ptr<Workspace> workspace,
+                                                       std::optional<QString> manifestResource)
+{
+    return std::shared_ptr<InstallerModel>(
+        new InstallerModel(std::move(workspace), manifestResource));
+}
+
+InstallerModel::InstallerModel(std::shared_ptr<Workspace> workspace,
+                               const std::optional<QString> &manifestResource)
+    : workspace_(std::move(workspace)), headline_(QStringLiteral("Помощник в вашем Excel")),
+      message_(QStringLiteral("Подключите Бримо, чтобы обсуждать таблицы и работать с ними "
+                              "прямо в Excel."))
+{
+    excelURL_ = workspace_->applicationLocation(excelBundleIdentifier);
+    if (manifestResource) {
+        try {
+            const QString home = QDir::homePath();
+            installer_.emplace(
+                FileSystem::readAll(*manifestResource),
+                home + QStringLiteral("/Library/Containers/com.microsoft.Excel/Data/Documents/wef"),
+                home + QStringLiteral("/Library/Application Support/Brimo/ExcelInstaller/backups"));
+            write(installed_, installer_->isInstalled());
+        } catch (const std::exception &) {
+            // An unreadable resource counts as a missing one; install() reports it.
+        }
+    }
+    if (!excelURL_) {
+        write(headline_, QStringLiteral("Сначала установите Excel"));
+        write(message_, QStringLiteral("Нужен Microsoft Excel для Mac с поддержкой ExcelApi 1.12. "
+                                       "После установки Excel запустите этот установщик ещё раз."));
+        write(failed_, true);
+    }
+}
+
+template <typename T> void InstallerModel::write(T &field, T value)
+{
+    emit objectWillChange();
+    field = std::move(value);
+}
+
+bool InstallerModel::excelRunning() const
+{
+    return workspace_->isRunning(excelBundleIdentifier);
+}
+
+void InstallerModel::fail(const std::exception &error)
+{
+    write(headline_, failureHeadline);
+    write(message_, QString::fromUtf8(error.what()));
+    write(failed_, true);
+}
+
+void InstallerModel::install()
+{
+    if (!installer_) {
+        fail(InstallerFailure(QStringLiteral("В установщике отсутствует файл подключения.")));
+        return;
+    }
+    try {
+        installer_->install();
+    } catch (const std::exception &error) {
+        fail(error);
+        return;
+    }
+    write(installed_, true);
+    write(completed_, true);
+    write(failed_, false);
+    write(headline_, QStringLiteral("Подключение настроено"));
+    write(message_, excelRunning()
+                        ? QStringLiteral("Сохраните книги, полностью закройте Excel и откройте его "
+                                         "снова. Затем выберите Бримо в меню надстроек.")
+                        : QStringLiteral("Откройте Excel и выберите Бримо в меню надстроек. Затем "
+                                         "войдите в кабинет и выберите модель."));
+}
+
+void InstallerModel::remove()
+{
+    // The window offers removal only while the add-in is installed, which needs an installer.
+    if (!installer_)
+        return;
+    try {
+        installer_->remove();
+    } catch (const std::exception &error) {
+        fail(error);
+        return;
+    }
+    write(installed_, false);
+    write(completed_, false);
+    write(failed_, false);
+    write(headline_, QStringLiteral("Подключение удалено"));
+    write(message_, QStringLiteral("Изменение вступит в силу после перезапуска Excel. Подключить "
+                                   "помощника снова можно здесь же."));
+}
+
+void InstallerModel::openExcel()
+{
+    if (excelRunning()) {
+        write(message_, QStringLiteral("Excel уже открыт. Сохраните книги, полностью закройте "
+                                       "Excel и запустите его снова — установщик не закрывает "
+                                       "ваши книги."));
+        return;
+    }
+    if (!excelURL_)
+        return;
+    workspace_->openApplication(
+        *excelURL_, [self = shared_from_this()](std::optional<PlatformError> error) mutable {
+            // On the workspace's thread: touch nothing here. The posted job takes the model's
+            // reference along, so the last one is always dropped on the main thread.
+            InstallerModel *model = self.get();
+            QMetaObject::invokeMethod(
+                model,
+                [self = std::move(self), error = std::move(error)] {
+                    if (error)
+                        self->fail(*error);
+                },
+                Qt::QueuedConnection);
+        });
+}

@@ -1,0 +1,109 @@
+// The workspace on freedesktop.org desktops (Linux): a bundle identifier names a desktop entry,
+// "com.microsoft.Excel" the file com.microsoft.Excel.desktop in the XDG application folders.
+
+#include "platform/DesktopEntry.h"
+#include "platform/Workspace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThreadPool>
+
+namespace {
+
+// The application folders in the order the XDG base directory rules give them precedence.
+QStringList applicationFolders()
+{
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty())
+        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dataDirs.isEmpty())
+        dataDirs = QStringLiteral("/usr/local/share/:/usr/share/");
+
+    QStringList folders{dataHome};
+    folders += dataDirs.split(u':', Qt::SkipEmptyParts);
+    for (QString &folder : folders)
+        folder = QDir::cleanPath(folder + QStringLiteral("/applications"));
+    return folders;
+}
+
+// Whether a process that this user may look at runs the program at `canonicalProgram`.
+bool anyProcessRuns(const QString &canonicalProgram)
+{
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &pid : processes) {
+        bool numeric = false;
+        pid.toLongLong(&numeric);
+        if (numeric &&
+            QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)) == canonicalProgram)
+            return true;
+    }
+    return false;
+}
+
+PlatformError launchError(const QString &what, const QString &reason)
+{
+    return PlatformError(QStringLiteral("Не удалось открыть «%1»: %2.").arg(what, reason));
+}
+
+// Starts the entry's program, detached from this process; the reason on failure.
+std::optional<PlatformError> launch(const QString &entryFile)
+{
+    const std::optional<DesktopEntry> entry = DesktopEntry::load(entryFile);
+    if (!entry)
+        return launchError(entryFile, QStringLiteral("файл приложения не читается или не "
+                                                     "называет программу для запуска"));
+    const QString program = entry->resolvedProgram();
+    if (program.isEmpty())
+        return launchError(entry->program,
+                           QStringLiteral("программа не найдена или не может быть запущена"));
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(entry->arguments);
+    process.setWorkingDirectory(QDir::homePath());
+    if (!process.startDetached())
+        return launchError(program, QStringLiteral("система не смогла запустить программу (%1)")
+                                        .arg(process.errorString()));
+    return std::nullopt;
+}
+
+class FreedesktopWorkspace final : public Workspace {
+public:
+    std::optional<QString> applicationLocation(const QString &bundleIdentifier) const override
+    {
+        // The first file with the identifier decides, even when it hides the application.
+        const QString name = bundleIdentifier + QStringLiteral(".desktop");
+        for (const QString &folder : applicationFolders()) {
+            const QString file = folder + QLatin1Char('/') + name;
+            if (QFileInfo::exists(file))
+                return DesktopEntry::load(file) ? std::optional(file) : std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    bool isRunning(const QString &bundleIdentifier) const override
+    {
+        const std::optional<QString> file = applicationLocation(bundleIdentifier);
+        if (!file)
+            return false;
+        const std::optional<DesktopEntry> entry = DesktopEntry::load(*file);
+        const QString program = entry ? entry->runningProgram() : QString();
+        return !program.isEmpty() && anyProcessRuns(QFileInfo(program).canonicalFilePath());
+    }
+
+    void openApplication(const QString &location, OpenCompletion completion) const override
+    {
+        // Starting a program can block on a slow disk; keep it off the caller's thread.
+        QThreadPool::globalInstance()->start(
+            [location, completion = std::move(completion)] { completion(launch(location)); });
+    }
+};
+
+} // namespace
+
+std::shared_ptr<Workspace> createSystemWorkspace()
+{
+    return std::make_shared<FreedesktopWorkspace>();
+}

@@ -1,0 +1,59 @@
+// The workspace on macOS: NSWorkspace finds and opens applications by bundle identifier,
+// NSRunningApplication lists the running ones.
+
+#include "platform/Workspace.h"
+
+#import <AppKit/AppKit.h>
+
+namespace {
+
+class MacWorkspace final : public Workspace {
+public:
+    std::optional<QString> applicationLocation(const QString &bundleIdentifier) const override
+    {
+        @autoreleasepool {
+            NSURL *url = [[NSWorkspace sharedWorkspace]
+                URLForApplicationWithBundleIdentifier:bundleIdentifier.toNSString()];
+            if (url == nil)
+                return std::nullopt;
+            return QString::fromNSString(url.path);
+        }
+    }
+
+    bool isRunning(const QString &bundleIdentifier) const override
+    {
+        @autoreleasepool {
+            return [NSRunningApplication
+                       runningApplicationsWithBundleIdentifier:bundleIdentifier.toNSString()]
+                       .count > 0;
+        }
+    }
+
+    void openApplication(const QString &location, OpenCompletion completion) const override
+    {
+        @autoreleasepool {
+            NSURL *url = [NSURL fileURLWithPath:location.toNSString()];
+            NSWorkspaceOpenConfiguration *configuration =
+                [NSWorkspaceOpenConfiguration configuration];
+            // The block keeps its own copy of the completion; AppKit calls it once, on a
+            // thread of its choosing.
+            [[NSWorkspace sharedWorkspace]
+                openApplicationAtURL:url
+                       configuration:configuration
+                   completionHandler:^(NSRunningApplication *, NSError *error) {
+                     if (error != nil)
+                         completion(PlatformError(
+                             QString::fromNSString(error.localizedDescription)));
+                     else
+                         completion(std::nullopt);
+                   }];
+        }
+    }
+};
+
+} // namespace
+
+std::shared_ptr<Workspace> createSystemWorkspace()
+{
+    return std::make_shared<MacWorkspace>();
+}

@@ -1,0 +1,31 @@
+#include "FakeWorkspace.h"
+
+FakeWorkspace::~FakeWorkspace()
+{
+    finishLaunches();
+}
+
+std::optional<QString> FakeWorkspace::applicationLocation(const QString &bundleIdentifier) const
+{
+    return bundleIdentifier == QStringLiteral("com.microsoft.Excel") ? excelLocation : std::nullopt;
+}
+
+bool FakeWorkspace::isRunning(const QString &bundleIdentifier) const
+{
+    ++runningQueries;
+    return bundleIdentifier == QStringLiteral("com.microsoft.Excel") && running;
+}
+
+void FakeWorkspace::openApplication(const QString &location, OpenCompletion completion) const
+{
+    opened.append(location);
+    launches_.emplace_back(
+        [error = launchError, completion = std::move(completion)] { completion(error); });
+}
+
+void FakeWorkspace::finishLaunches()
+{
+    for (std::thread &launch : launches_)
+        launch.join();
+    launches_.clear();
+}

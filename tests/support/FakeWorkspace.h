@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/Workspace.h"
+
+#include <QStringList>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// A workspace that answers from its fields and records what it was asked. Its open completion
+// runs on a thread of its own, as the platform's may, with `launchError` if one is set.
+class FakeWorkspace : public Workspace {
+public:
+    ~FakeWorkspace() override;
+
+    std::optional<QString> excelLocation;
+    bool running = false;
+    std::optional<PlatformError> launchError;
+
+    mutable std::atomic<int> runningQueries = 0;
+    mutable QStringList opened; // locations asked to open, in order
+
+    std::optional<QString> applicationLocation(const QString &bundleIdentifier) const override;
+    bool isRunning(const QString &bundleIdentifier) const override;
+    void openApplication(const QString &location, OpenCompletion completion) const override;
+
+    // Waits until every completion has been called.
+    void finishLaunches();
+
+private:
+    mutable std::vector<std::thread> launches_;
+};

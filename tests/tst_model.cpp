@@ -1,0 +1,396 @@
+#include "FakeWorkspace.h"
+#include "TempHome.h"
+#include "TestManifests.h"
+#include "model/InstallerModel.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+const QString startHeadline = QStringLiteral("Помощник в вашем Excel");
+const QString startMessage =
+    QStringLiteral("Подключите Бримо, чтобы обсуждать таблицы и работать с ними прямо в Excel.");
+const QString noExcelHeadline = QStringLiteral("Сначала установите Excel");
+const QString noExcelMessage = QStringLiteral(
+    "Нужен Microsoft Excel для Mac с поддержкой ExcelApi 1.12. После установки Excel запустите "
+    "этот установщик ещё раз.");
+const QString failureHeadline = QStringLiteral("Не удалось настроить подключение");
+const QString missingManifest = QStringLiteral("В установщике отсутствует файл подключения.");
+const QString foreignFile =
+    QStringLiteral("На месте подключения находится другой файл. Он сохранён без изменений.");
+const QString connected = QStringLiteral("Подключение настроено");
+const QString runningText = QStringLiteral(
+    "Сохраните книги, полностью закройте Excel и откройте его снова. Затем выберите Бримо в "
+    "меню надстроек.");
+const QString notRunningText = QStringLiteral(
+    "Откройте Excel и выберите Бримо в меню надстроек. Затем войдите в кабинет и выберите "
+    "модель.");
+const QString removedHeadline = QStringLiteral("Подключение удалено");
+const QString removedText = QStringLiteral(
+    "Изменение вступит в силу после перезапуска Excel. Подключить помощника снова можно здесь "
+    "же.");
+const QString alreadyOpen = QStringLiteral(
+    "Excel уже открыт. Сохраните книги, полностью закройте Excel и запустите его снова — "
+    "установщик не закрывает ваши книги.");
+const QString launchFailure = QStringLiteral("Не удалось открыть «Excel»: проверочная ошибка.");
+const QString excelLocation = QStringLiteral("/Applications/Microsoft Excel.app");
+
+enum class Resource { Shipped, Missing, Unreadable };
+enum class Change { None, InstallFirst, ForeignFile, FolderAtDestination };
+
+struct Snapshot {
+    QString headline, message;
+    bool installed, completed, failed;
+    static Snapshot of(const InstallerModel &model)
+    {
+        return {model.headline(), model.message(), model.installed(), model.completed(),
+                model.failed()};
+    }
+};
+
+// Which published value each change signal announced, read off the state seen at the next
+// signal (or at the end); "" for a write that stored the value already there.
+class WriteRecorder {
+public:
+    explicit WriteRecorder(const InstallerModel &model) : model_(model)
+    {
+        QObject::connect(&model, &InstallerModel::objectWillChange, &model, [this] {
+            seen_.append(Snapshot::of(model_));
+            threads_.append(QThread::currentThread());
+        });
+    }
+
+    QStringList writes() const
+    {
+        QStringList names;
+        for (qsizetype i = 0; i < seen_.size(); ++i) {
+            const Snapshot &before = seen_[i];
+            const Snapshot after = i + 1 < seen_.size() ? seen_[i + 1] : Snapshot::of(model_);
+            QString name;
+            if (before.headline != after.headline)
+                name = QStringLiteral("headline");
+            else if (before.message != after.message)
+                name = QStringLiteral("message");
+            else if (before.installed != after.installed)
+                name = QStringLiteral("installed");
+            else if (before.completed != after.completed)
+                name = QStringLiteral("completed");
+            else if (before.failed != after.failed)
+                name = QStringLiteral("failed");
+            names.append(name);
+        }
+        return names;
+    }
+
+    bool allOnMainThread() const
+    {
+        return std::all_of(threads_.begin(), threads_.end(), [](QThread *thread) {
+            return thread == QCoreApplication::instance()->thread();
+        });
+    }
+
+private:
+    const InstallerModel &model_;
+    QList<Snapshot> seen_;
+    QList<QThread *> threads_;
+};
+
+std::optional<QString> resourceAt(const TempHome &home, Resource resource)
+{
+    const QString path = home.path() + QStringLiteral("/resources/manifest.xml");
+    switch (resource) {
+    case Resource::Shipped:
+        TempHome::writeFile(path, shippedManifest());
+        return path;
+    case Resource::Missing:
+        return std::nullopt;
+    case Resource::Unreadable:
+        QDir().mkpath(path); // a folder where the file should be
+        return path;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Resource)
+Q_DECLARE_METATYPE(Change)
+
+class ModelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startup_data();
+    void startup();
+    void actions_data();
+    void actions();
+    void excelRunningIsAskedOnEveryRead();
+    void launchErrorArrivesLaterOnTheMainThread();
+    void pendingLaunchKeepsTheModelUntilTheMainThreadDropsIt_data();
+    void pendingLaunchKeepsTheModelUntilTheMainThreadDropsIt();
+
+private:
+    TempHome *home_ = nullptr;
+};
+
+void ModelTest::startup_data()
+{
+    QTest::addColumn<bool>("excelFound");
+    QTest::addColumn<Resource>("resource");
+    QTest::addColumn<bool>("alreadyInstalled");
+    QTest::addColumn<QString>("headline");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<bool>("hasInstaller");
+    // clang-format off
+    QTest::newRow("Excel, manifest") << true << Resource::Shipped << false << startHeadline << startMessage << false << false << true;
+    QTest::newRow("Excel, manifest, installed earlier") << true << Resource::Shipped << true << startHeadline << startMessage << true << false << true;
+    QTest::newRow("Excel, no manifest") << true << Resource::Missing << true << startHeadline << startMessage << false << false << false;
+    QTest::newRow("Excel, unreadable manifest") << true << Resource::Unreadable << true << startHeadline << startMessage << false << false << false;
+    QTest::newRow("no Excel, manifest") << false << Resource::Shipped << false << noExcelHeadline << noExcelMessage << false << true << true;
+    QTest::newRow("no Excel, manifest, installed earlier") << false << Resource::Shipped << true << noExcelHeadline << noExcelMessage << true << true << true;
+    QTest::newRow("no Excel, no manifest") << false << Resource::Missing << false << noExcelHeadline << noExcelMessage << false << true << false;
+    // clang-format on
+}
+
+void ModelTest::startup()
+{
+    QFETCH(bool, excelFound);
+    QFETCH(Resource, resource);
+    QFETCH(bool, alreadyInstalled);
+    TempHome home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    if (alreadyInstalled)
+        TempHome::writeFile(home.destination(), shippedManifest());
+    auto workspace = std::make_shared<FakeWorkspace>();
+    if (excelFound)
+        workspace->excelLocation = excelLocation;
+
+    const auto model = InstallerModel::create(workspace, resourceAt(home, resource));
+
+    QTEST(model->headline(), "headline");
+    QTEST(model->message(), "message");
+    QTEST(model->installed(), "installed");
+    QVERIFY(!model->completed());
+    QTEST(model->failed(), "failed");
+    QTEST(model->installer().has_value(), "hasInstaller");
+    QCOMPARE(model->excelURL(), excelFound ? std::optional(excelLocation) : std::nullopt);
+    if (model->installer()) {
+        QCOMPARE(model->installer()->manifest(), shippedManifest());
+        QCOMPARE(model->installer()->destination(), home.destination());
+        QCOMPARE(model->installer()->backupDirectory(), home.backupDirectory());
+    }
+    // Start-up neither asks whether Excel runs nor writes anything to the disk.
+    QCOMPARE(workspace->runningQueries.load(), 0);
+    QCOMPARE(QFileInfo::exists(home.path() + QStringLiteral("/Library")), alreadyInstalled);
+}
+
+void ModelTest::actions_data()
+{
+    QTest::addColumn<Resource>("resource");
+    QTest::addColumn<bool>("installedAtStart");
+    QTest::addColumn<Change>("change"); // made after start-up, before the action
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("headline");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<bool>("completed");
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<QStringList>("writes");
+    const QStringList failWrites{"headline", "message", "failed"};
+    // clang-format off
+    QTest::newRow("install, no installer")
+        << Resource::Missing << false << Change::None << false << "install"
+        << failureHeadline << missingManifest << false << false << true << failWrites;
+    QTest::newRow("install, installer throws")
+        << Resource::Shipped << false << Change::ForeignFile << false << "install"
+        << failureHeadline << foreignFile << false << false << true << failWrites;
+    QTest::newRow("install, Excel running")
+        << Resource::Shipped << false << Change::None << true << "install"
+        << connected << runningText << true << true << false
+        << QStringList{"installed", "completed", "", "headline", "message"};
+    QTest::newRow("install, Excel not running")
+        << Resource::Shipped << false << Change::None << false << "install"
+        << connected << notRunningText << true << true << false
+        << QStringList{"installed", "completed", "", "headline", "message"};
+    QTest::newRow("install again")
+        << Resource::Shipped << false << Change::InstallFirst << true << "install"
+        << connected << runningText << true << true << false
+        << QStringList{"", "", "", "", ""};
+    QTest::newRow("install fails after a success")
+        << Resource::Shipped << false << Change::FolderAtDestination << false << "install"
+        << failureHeadline << "" << true << true << true << failWrites;
+    QTest::newRow("remove")
+        << Resource::Shipped << true << Change::None << false << "remove"
+        << removedHeadline << removedText << false << false << false
+        << QStringList{"installed", "", "", "headline", "message"};
+    QTest::newRow("remove, installer throws")
+        << Resource::Shipped << true << Change::ForeignFile << false << "remove"
+        << failureHeadline << foreignFile << true << false << true << failWrites;
+    QTest::newRow("remove, no installer")
+        << Resource::Missing << false << Change::None << false << "remove"
+        << startHeadline << startMessage << false << false << false << QStringList{};
+    QTest::newRow("open, Excel running")
+        << Resource::Shipped << false << Change::InstallFirst << true << "openExcel"
+        << connected << alreadyOpen << true << true << false << QStringList{"message"};
+    QTest::newRow("open, launch succeeds")
+        << Resource::Shipped << false << Change::None << false << "openExcel"
+        << startHeadline << startMessage << false << false << false << QStringList{};
+    // clang-format on
+}
+
+void ModelTest::actions()
+{
+    QFETCH(Resource, resource);
+    QFETCH(bool, installedAtStart);
+    QFETCH(Change, change);
+    QFETCH(bool, running);
+    QFETCH(QString, action);
+    TempHome home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    if (installedAtStart)
+        TempHome::writeFile(home.destination(), shippedManifest());
+    auto workspace = std::make_shared<FakeWorkspace>();
+    workspace->excelLocation = excelLocation;
+    workspace->running = running;
+    const auto model = InstallerModel::create(workspace, resourceAt(home, resource));
+
+    switch (change) {
+    case Change::None:
+        break;
+    case Change::InstallFirst:
+        model->install();
+        break;
+    case Change::ForeignFile:
+        TempHome::writeFile(home.destination(), buildManifest({.id = QStringLiteral("other")}));
+        break;
+    case Change::FolderAtDestination:
+        model->install();
+        QFile::remove(home.destination());
+        QDir().mkpath(home.destination());
+        break;
+    }
+
+    WriteRecorder recorder(*model);
+    const int queriesBefore = workspace->runningQueries;
+    if (action == QStringLiteral("install"))
+        model->install();
+    else if (action == QStringLiteral("remove"))
+        model->remove();
+    else
+        model->openExcel();
+    workspace->finishLaunches();
+    QCoreApplication::processEvents();
+
+    QTEST(model->headline(), "headline");
+    if (change != Change::FolderAtDestination)
+        QTEST(model->message(), "message");
+    else
+        QVERIFY(model->message().contains(home.destination()));
+    QTEST(model->installed(), "installed");
+    QTEST(model->completed(), "completed");
+    QTEST(model->failed(), "failed");
+    QTEST(recorder.writes(), "writes");
+    QVERIFY(recorder.allOnMainThread());
+    // Only install() (after success) and openExcel() ask whether Excel runs, once each.
+    const bool asks = (action == QStringLiteral("install") && !model->failed()) ||
+                      action == QStringLiteral("openExcel");
+    QCOMPARE(workspace->runningQueries - queriesBefore, asks ? 1 : 0);
+    QCOMPARE(workspace->opened, action == QStringLiteral("openExcel") && !running
+                                    ? QStringList{excelLocation}
+                                    : QStringList{});
+}
+
+void ModelTest::excelRunningIsAskedOnEveryRead()
+{
+    TempHome home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    auto workspace = std::make_shared<FakeWorkspace>();
+    const auto model = InstallerModel::create(workspace, std::nullopt);
+    QSignalSpy changes(model.get(), &InstallerModel::objectWillChange);
+    QVERIFY(!model->excelRunning());
+    workspace->running = true;
+    QVERIFY(model->excelRunning());
+    workspace->running = false;
+    QVERIFY(!model->excelRunning());
+    QCOMPARE(workspace->runningQueries.load(), 3);
+    QCOMPARE(changes.count(), 0);
+
+    // Excel not found at start-up but running now: the already-open text, and no launch.
+    workspace->running = true;
+    model->openExcel();
+    QCOMPARE(model->message(), alreadyOpen);
+    QCOMPARE(model->headline(), noExcelHeadline);
+    // Not running and not found: nothing at all.
+    workspace->running = false;
+    changes.clear();
+    model->openExcel();
+    QCOMPARE(changes.count(), 0);
+    QVERIFY(workspace->opened.isEmpty());
+}
+
+void ModelTest::launchErrorArrivesLaterOnTheMainThread()
+{
+    TempHome home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    auto workspace = std::make_shared<FakeWorkspace>();
+    workspace->excelLocation = excelLocation;
+    workspace->launchError = PlatformError(launchFailure);
+    const auto model = InstallerModel::create(workspace, resourceAt(home, Resource::Shipped));
+    WriteRecorder recorder(*model);
+
+    model->openExcel();
+    // The completion has run on its own thread, but nothing reaches the model before the main
+    // thread's event loop runs the posted job.
+    workspace->finishLaunches();
+    QCOMPARE(model->headline(), startHeadline);
+    // Texts written meanwhile are overwritten by the late failure.
+    model->install();
+    QCOMPARE(model->headline(), connected);
+
+    QTRY_COMPARE(model->headline(), failureHeadline);
+    QCOMPARE(model->message(), launchFailure);
+    QVERIFY(model->failed());
+    QVERIFY(model->installed());
+    QVERIFY(model->completed());
+    QVERIFY(recorder.allOnMainThread());
+}
+
+void ModelTest::pendingLaunchKeepsTheModelUntilTheMainThreadDropsIt_data()
+{
+    QTest::addColumn<bool>("launchFails");
+    QTest::newRow("launch succeeds") << false;
+    QTest::newRow("launch fails") << true;
+}
+
+void ModelTest::pendingLaunchKeepsTheModelUntilTheMainThreadDropsIt()
+{
+    QFETCH(bool, launchFails);
+    TempHome home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    auto workspace = std::make_shared<FakeWorkspace>();
+    workspace->excelLocation = excelLocation;
+    if (launchFails)
+        workspace->launchError = PlatformError(launchFailure);
+    auto model = InstallerModel::create(workspace, std::nullopt);
+    QThread *destroyedOn = nullptr;
+    QObject::connect(
+        model.get(), &QObject::destroyed, model.get(),
+        [&] { destroyedOn = QThread::currentThread(); }, Qt::DirectConnection);
+
+    model->openExcel();
+    model.reset(); // the window is gone; the launch still holds the model
+    workspace->finishLaunches();
+    QCOMPARE(destroyedOn, nullptr);
+
+    QTRY_VERIFY(destroyedOn != nullptr);
+    QCOMPARE(destroyedOn, QCoreApplication::instance()->thread());
+}
+
+QTEST_GUILESS_MAIN(ModelTest)
+#include "tst_model.moc"

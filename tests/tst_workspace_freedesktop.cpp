@@ -1,0 +1,247 @@
+#include "TempHome.h"
+#include "TestManifests.h"
+#include "model/InstallerModel.h"
+#include "platform/DesktopEntry.h"
+#include "platform/Workspace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSemaphore>
+#include <QTest>
+#include <csignal>
+
+namespace {
+
+const QString excelId = QStringLiteral("com.microsoft.Excel");
+
+// The pids of the processes running `program`.
+QList<qint64> processesOf(const QString &program)
+{
+    QList<qint64> pids;
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)) == program)
+            pids.append(pid.toLongLong());
+    }
+    return pids;
+}
+
+// Records the completions of openApplication() as they arrive, from any thread.
+struct Completions {
+    QSemaphore arrived;
+    std::atomic<int> count = 0;
+    std::optional<PlatformError> error;
+
+    Workspace::OpenCompletion completion()
+    {
+        return [this](std::optional<PlatformError> result) {
+            error = std::move(result);
+            ++count;
+            arrived.release();
+        };
+    }
+};
+
+} // namespace
+
+// A temporary XDG data home and data dirs with desktop entries, and a real program (a copy of
+// sleep) to stand in for Excel.
+class FreedesktopWorkspaceTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void splitsExec_data();
+    void splitsExec();
+    void findsTheApplication_data();
+    void findsTheApplication();
+    void runningOnlyWhileTheProcessLives();
+    void launchFailsForAMissingProgram();
+    void modelWithTheRealBackend();
+
+private:
+    void writeEntry(const QString &dataFolder, const QString &body);
+
+    std::unique_ptr<TempHome> home_;
+    QString dataHome_;
+    QString dataDir_;
+    QString program_;
+};
+
+void FreedesktopWorkspaceTest::init()
+{
+    home_ = std::make_unique<TempHome>();
+    dataHome_ = home_->path() + QStringLiteral("/data-home");
+    dataDir_ = home_->path() + QStringLiteral("/data-dir");
+    QDir().mkpath(dataHome_);
+    QDir().mkpath(dataDir_);
+    qputenv("HOME", home_->path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", dataHome_.toLocal8Bit());
+    qputenv("XDG_DATA_DIRS", dataDir_.toLocal8Bit());
+    program_ = home_->path() + QStringLiteral("/bin/fake-excel");
+    QDir().mkpath(home_->path() + QStringLiteral("/bin"));
+    QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), program_));
+}
+
+void FreedesktopWorkspaceTest::cleanup()
+{
+    for (qint64 pid : processesOf(program_))
+        ::kill(pid_t(pid), SIGKILL);
+    home_.reset();
+}
+
+void FreedesktopWorkspaceTest::writeEntry(const QString &dataFolder, const QString &body)
+{
+    TempHome::writeFile(dataFolder + QStringLiteral("/applications/com.microsoft.Excel.desktop"),
+                        QString(body).replace(QStringLiteral("@PROGRAM@"), program_).toUtf8());
+}
+
+void FreedesktopWorkspaceTest::splitsExec_data()
+{
+    QTest::addColumn<QString>("exec");
+    QTest::addColumn<QStringList>("words");
+    // clang-format off
+    QTest::newRow("plain") << "excel --a b" << QStringList{"excel", "--a", "b"};
+    QTest::newRow("field codes removed") << "excel %U --file=%f %i %c %k x" << QStringList{"excel", "--file=", "x"};
+    QTest::newRow("percent sign") << "excel 100%%" << QStringList{"excel", "100%"};
+    QTest::newRow("quoted with spaces") << "\"/opt/My Excel/excel\" \"a b\"" << QStringList{"/opt/My Excel/excel", "a b"};
+    QTest::newRow("escapes in quotes") << "excel \"say \\\"hi\\\" \\$HOME \\\\\"" << QStringList{"excel", "say \"hi\" $HOME \\"};
+    QTest::newRow("quoted percent stays") << "excel \"%U\"" << QStringList{"excel", "%U"};
+    QTest::newRow("empty quoted word kept") << "excel \"\"" << QStringList{"excel", ""};
+    QTest::newRow("extra spaces") << "  excel   a  " << QStringList{"excel", "a"};
+    QTest::newRow("empty") << "" << QStringList{};
+    // clang-format on
+}
+
+void FreedesktopWorkspaceTest::splitsExec()
+{
+    QFETCH(QString, exec);
+    QTEST(splitExec(exec), "words");
+}
+
+void FreedesktopWorkspaceTest::findsTheApplication_data()
+{
+    QTest::addColumn<QString>("userEntry");   // in XDG_DATA_HOME; empty: none
+    QTest::addColumn<QString>("systemEntry"); // in XDG_DATA_DIRS; empty: none
+    QTest::addColumn<QString>("found");       // "user", "system" or ""
+    const QString good =
+        QStringLiteral("[Desktop Entry]\nType=Application\nName=Excel\nExec=@PROGRAM@ %U\n");
+    // clang-format off
+    QTest::newRow("none") << "" << "" << "";
+    QTest::newRow("user entry") << good << "" << "user";
+    QTest::newRow("system entry") << "" << good << "system";
+    QTest::newRow("user entry comes first") << good << good << "user";
+    QTest::newRow("hidden user entry hides the system one") << "[Desktop Entry]\nHidden=true\nExec=@PROGRAM@\n" << good << "";
+    QTest::newRow("no Exec") << "[Desktop Entry]\nType=Application\nName=Excel\n" << "" << "";
+    QTest::newRow("not an application") << "[Desktop Entry]\nType=Link\nExec=@PROGRAM@\n" << "" << "";
+    QTest::newRow("Exec in another group") << "[Desktop Action new]\nExec=@PROGRAM@\n" << "" << "";
+    QTest::newRow("missing TryExec") << "[Desktop Entry]\nTryExec=/nonexistent/excel\nExec=@PROGRAM@\n" << "" << "";
+    QTest::newRow("binary garbage") << "\x01\x02\xff[[=" << "" << "";
+    QTest::newRow("missing program still counts as installed") << "[Desktop Entry]\nExec=/nonexistent/excel\n" << "" << "user";
+    // clang-format on
+}
+
+void FreedesktopWorkspaceTest::findsTheApplication()
+{
+    QFETCH(QString, userEntry);
+    QFETCH(QString, systemEntry);
+    QFETCH(QString, found);
+    if (!userEntry.isEmpty())
+        writeEntry(dataHome_, userEntry);
+    if (!systemEntry.isEmpty())
+        writeEntry(dataDir_, systemEntry);
+    const auto location = createSystemWorkspace()->applicationLocation(excelId);
+    const QString expected = found == QStringLiteral("user")     ? dataHome_
+                             : found == QStringLiteral("system") ? dataDir_
+                                                                 : QString();
+    QCOMPARE(location,
+             expected.isEmpty()
+                 ? std::nullopt
+                 : std::optional(expected +
+                                 QStringLiteral("/applications/com.microsoft.Excel.desktop")));
+}
+
+void FreedesktopWorkspaceTest::runningOnlyWhileTheProcessLives()
+{
+    // The program is found through PATH, as a bare name in Exec.
+    qputenv("PATH",
+            (home_->path() + QStringLiteral("/bin:") + qEnvironmentVariable("PATH")).toLocal8Bit());
+    writeEntry(dataHome_,
+               QStringLiteral("[Desktop Entry]\nType=Application\nExec=fake-excel 30 %U\n"));
+    const auto workspace = createSystemWorkspace();
+    const auto location = workspace->applicationLocation(excelId);
+    QVERIFY(location);
+    QVERIFY(!workspace->isRunning(excelId));
+
+    Completions completions;
+    workspace->openApplication(*location, completions.completion());
+    QVERIFY(completions.arrived.tryAcquire(1, 10000));
+    QVERIFY2(!completions.error, completions.error ? completions.error->what() : "");
+    QTRY_VERIFY(workspace->isRunning(excelId));
+    QCOMPARE(processesOf(program_).size(), 1);
+
+    for (qint64 pid : processesOf(program_))
+        ::kill(pid_t(pid), SIGKILL);
+    QTRY_VERIFY(!workspace->isRunning(excelId));
+    QTest::qWait(100);
+    QCOMPARE(completions.count.load(), 1);
+}
+
+void FreedesktopWorkspaceTest::launchFailsForAMissingProgram()
+{
+    writeEntry(dataHome_, QStringLiteral("[Desktop Entry]\nExec=/nonexistent/excel %U\n"));
+    const auto workspace = createSystemWorkspace();
+    const auto location = workspace->applicationLocation(excelId);
+    QVERIFY(location);
+    QVERIFY(!workspace->isRunning(excelId));
+
+    Completions completions;
+    workspace->openApplication(*location, completions.completion());
+    QVERIFY(completions.arrived.tryAcquire(1, 10000));
+    QVERIFY(completions.error);
+    QCOMPARE(completions.error->description(),
+             QStringLiteral("Не удалось открыть «/nonexistent/excel»: программа не найдена или не "
+                            "может быть запущена."));
+    // An entry removed after start-up fails the same way, with its own reason.
+    QFile::remove(*location);
+    workspace->openApplication(*location, completions.completion());
+    QVERIFY(completions.arrived.tryAcquire(1, 10000));
+    QVERIFY(completions.error);
+    QTest::qWait(100);
+    QCOMPARE(completions.count.load(), 2);
+}
+
+void FreedesktopWorkspaceTest::modelWithTheRealBackend()
+{
+    auto withoutExcel = InstallerModel::create(createSystemWorkspace(), std::nullopt);
+    QCOMPARE(withoutExcel->headline(), QStringLiteral("Сначала установите Excel"));
+    QVERIFY(withoutExcel->failed());
+
+    writeEntry(dataHome_, QStringLiteral("[Desktop Entry]\nType=Application\nExec=@PROGRAM@ 30\n"));
+    const QString resource = home_->path() + QStringLiteral("/manifest.xml");
+    TempHome::writeFile(resource, shippedManifest());
+    const auto model = InstallerModel::create(createSystemWorkspace(), resource);
+    QCOMPARE(model->headline(), QStringLiteral("Помощник в вашем Excel"));
+    QVERIFY(!model->failed());
+    QVERIFY(!model->installed());
+    QVERIFY(model->excelURL());
+
+    model->install();
+    QCOMPARE(model->headline(), QStringLiteral("Подключение настроено"));
+    QCOMPARE(
+        TempHome::readFile(home_->path() +
+                           QStringLiteral("/Library/Containers/com.microsoft.Excel/Data/"
+                                          "Documents/wef/"
+                                          "5e2a7c41-0b93-4d68-a1f7-92c4e0d3b815.manifest.xml")),
+        shippedManifest());
+    // Not running yet: the not-running text.
+    QVERIFY(model->message().startsWith(QStringLiteral("Откройте Excel")));
+
+    model->openExcel();
+    QTRY_VERIFY(model->excelRunning());
+    model->openExcel();
+    QVERIFY(model->message().startsWith(QStringLiteral("Excel уже открыт.")));
+}
+
+QTEST_GUILESS_MAIN(FreedesktopWorkspaceTest)
+#include "tst_workspace_freedesktop.moc"
