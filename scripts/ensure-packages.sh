@@ -7,7 +7,7 @@ build=(build-essential cmake qt6-base-dev qt6-base-dev-tools libboost-url1.81-de
 case "${1:-build}" in
     build) wanted=("${build[@]}") ;;
     test) wanted=("${build[@]}" libxml2-utils) ;;
-    run) wanted=("${build[@]}" xvfb xauth x11-apps imagemagick) ;;
+    run) wanted=("${build[@]}" xvfb xauth x11-utils imagemagick) ;;
     *) echo "usage: $0 build|test|run" >&2; exit 2 ;;
 esac
 

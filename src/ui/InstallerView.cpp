@@ -1,0 +1,105 @@
+#include "ui/InstallerView.h"
+
+#include "model/InstallerModel.h"
+#include "ui/ActionRow.h"
+#include "ui/FooterRow.h"
+#include "ui/HeaderRow.h"
+#include "ui/StatusBlock.h"
+#include "ui/StepsCard.h"
+
+#include <QFrame>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+InstallerView::InstallerView(std::shared_ptr<Workspace> workspace,
+                             std::optional<QString> manifestResource, QWidget *parent)
+    : QWidget(parent),
+      model_(InstallerModel::create(std::move(workspace), std::move(manifestResource))),
+      status_(new StatusBlock(this)), actions_(new ActionRow(this))
+{
+    setFixedWidth(590);
+    setBackgroundRole(QPalette::Window);
+    setAutoFillBackground(true);
+
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(32, 32, 32, 32);
+    layout->setSpacing(24);
+    layout->addWidget(makeHeaderRow(this));
+    layout->addWidget(status_);
+    layout->addWidget(new StepsCard(this));
+    layout->addWidget(actions_);
+    layout->addWidget(divider);
+    layout->addWidget(makeFooterRow(this));
+
+    setTabOrder(actions_->primary(), actions_->removal());
+    setTabOrder(actions_->removal(), findChild<QWidget *>(QStringLiteral("cabinetLink")));
+
+    connect(actions_->primary(), &QPushButton::clicked, this, &InstallerView::primaryPressed);
+    connect(actions_->removal(), &QPushButton::clicked, this, &InstallerView::removalPressed);
+    connect(model_.get(), &InstallerModel::objectWillChange, this, &InstallerView::scheduleRefresh);
+    refresh();
+}
+
+bool InstallerView::askToConfirmRemoval(QWidget *parent)
+{
+    QMessageBox box(parent);
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(QStringLiteral("Удалить подключение"));
+    box.setText(QStringLiteral("Удалить подключение к Excel?"));
+    box.setInformativeText(QStringLiteral(
+        "Удалится только файл подключения Бримо. Ваши книги и переписка сохранятся."));
+    QPushButton *cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    QPushButton *remove = box.addButton(QStringLiteral("Удалить"), QMessageBox::DestructiveRole);
+    // Enter would otherwise press the destructive button.
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == remove;
+}
+
+// The model announces a change before it makes it, and an action makes several: redraw once,
+// after the action has returned, from the final values.
+void InstallerView::scheduleRefresh()
+{
+    if (refreshScheduled_)
+        return;
+    refreshScheduled_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            refreshScheduled_ = false;
+            refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+void InstallerView::refresh()
+{
+    status_->setTexts(model_->headline(), model_->message());
+    const QString label = model_->completed() ? QStringLiteral("Открыть Excel")
+                          : model_->installed() ? QStringLiteral("Обновить подключение")
+                                                : QStringLiteral("Подключить к Excel");
+    actions_->showState(label, model_->excelURL() && model_->installer(), model_->installed());
+}
+
+void InstallerView::primaryPressed()
+{
+    if (model_->completed())
+        model_->openExcel();
+    else
+        model_->install();
+}
+
+void InstallerView::removalPressed()
+{
+    confirmRemoval_ = true;
+    const bool confirmed = askToConfirmRemoval(this);
+    confirmRemoval_ = false;
+    if (confirmed)
+        model_->remove();
+}

@@ -1,0 +1,36 @@
+#include "ui/StatusBlock.h"
+
+#include "ui/Style.h"
+#include "ui/WrappingLabel.h"
+
+#include <QVBoxLayout>
+
+StatusBlock::StatusBlock(QWidget *parent)
+    : QWidget(parent), headline_(new WrappingLabel({}, 29, 0, false, this)),
+      message_(new WrappingLabel({}, 15, 4, true, this))
+{
+    headline_->setFont(Style::font(29, QFont::DemiBold));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(headline_);
+    layout->addWidget(message_);
+    layout->addStretch(1); // short texts sit at the top
+    setMinimumHeight(110);
+}
+
+void StatusBlock::setTexts(const QString &headline, const QString &message)
+{
+    headline_->setPlainText(headline);
+    message_->setPlainText(message);
+}
+
+QString StatusBlock::headline() const
+{
+    return headline_->plainText();
+}
+
+QString StatusBlock::message() const
+{
+    return message_->plainText();
+}

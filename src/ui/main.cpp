@@ -1,0 +1,21 @@
+#include "platform/Resources.h"
+#include "platform/Workspace.h"
+#include "ui/InstallerWindow.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Бримо AI — подключение Excel"));
+    QApplication::setDesktopFileName(QStringLiteral("brimo-excel-installer"));
+    if (const auto icon = Resources::locate(QStringLiteral("AppIcon"), QStringLiteral("png")))
+        QApplication::setWindowIcon(QIcon(*icon));
+
+    InstallerWindow window(createSystemWorkspace(),
+                           Resources::locate(QStringLiteral("manifest"), QStringLiteral("xml")));
+    window.show();
+    QApplication::exec();
+    return 0;
+}

@@ -1,0 +1,332 @@
+#include "FakeWorkspace.h"
+#include "TempHome.h"
+#include "TestManifests.h"
+#include "model/InstallerModel.h"
+#include "ui/ActionRow.h"
+#include "ui/InstallerView.h"
+#include "ui/InstallerWindow.h"
+#include "ui/StatusBlock.h"
+#include "ui/WrappingLabel.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTextDocumentFragment>
+#include <QTimer>
+
+namespace {
+
+const QString excelLocation = QStringLiteral("/Applications/Microsoft Excel.app");
+
+// Opens URLs for the view in place of the browser.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+// Answers the next modal dialog, once the view has opened it.
+void answerNextDialog(QObject *context, const std::function<void(QMessageBox *)> &answer)
+{
+    QTimer::singleShot(0, context, [context, answer] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            answerNextDialog(context, answer); // not shown yet
+            return;
+        }
+        answer(box);
+    });
+}
+
+QPushButton *buttonLabelled(QMessageBox *box, const QString &label)
+{
+    for (QAbstractButton *button : box->buttons()) {
+        if (button->text() == label)
+            return qobject_cast<QPushButton *>(button);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class ViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void actionRow_data();
+    void actionRow();
+    void openExcelNeverInstalls();
+    void removalIsConfirmedFirst();
+    void confirmationDefaultsToCancel_data();
+    void confirmationDefaultsToCancel();
+    void windowIsFixedWidthAndFollowsTheTexts();
+    void footer();
+    void accessibleNamesAndTabOrder();
+    void screenshot();
+
+private:
+    void open(bool excelFound = true, bool withManifest = true);
+    void press(QPushButton *button);
+    ActionRow *actions() const { return window_->findChild<ActionRow *>(); }
+    StatusBlock *status() const { return window_->findChild<StatusBlock *>(); }
+
+    std::unique_ptr<TempHome> home_;
+    std::shared_ptr<FakeWorkspace> workspace_;
+    std::unique_ptr<InstallerWindow> window_;
+};
+
+void ViewTest::init()
+{
+    home_ = std::make_unique<TempHome>();
+    qputenv("HOME", home_->path().toLocal8Bit());
+    workspace_ = std::make_shared<FakeWorkspace>();
+}
+
+void ViewTest::cleanup()
+{
+    window_.reset();
+    workspace_.reset();
+    home_.reset();
+}
+
+void ViewTest::open(bool excelFound, bool withManifest)
+{
+    if (excelFound)
+        workspace_->excelLocation = excelLocation;
+    std::optional<QString> resource;
+    if (withManifest) {
+        resource = home_->path() + QStringLiteral("/resources/manifest.xml");
+        TempHome::writeFile(*resource, shippedManifest());
+    }
+    window_ = std::make_unique<InstallerWindow>(workspace_, resource);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+void ViewTest::press(QPushButton *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents(); // the redraw after the action
+}
+
+void ViewTest::actionRow_data()
+{
+    QTest::addColumn<bool>("excelFound");
+    QTest::addColumn<bool>("withManifest");
+    QTest::addColumn<bool>("installedAtStart");
+    QTest::addColumn<QString>("presses"); // primary (p) and confirmed removals (r), in order
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("removalShown");
+    // clang-format off
+    QTest::newRow("not installed") << true << true << false << "" << "Подключить к Excel" << true << false;
+    QTest::newRow("installed at start-up") << true << true << true << "" << "Обновить подключение" << true << true;
+    QTest::newRow("after an install") << true << true << false << "p" << "Открыть Excel" << true << true;
+    QTest::newRow("after an update") << true << true << true << "p" << "Открыть Excel" << true << true;
+    QTest::newRow("after a removal") << true << true << true << "r" << "Подключить к Excel" << true << false;
+    QTest::newRow("after install and removal") << true << true << false << "pr" << "Подключить к Excel" << true << false;
+    QTest::newRow("no Excel") << false << true << false << "" << "Подключить к Excel" << false << false;
+    QTest::newRow("no Excel, installed") << false << true << true << "" << "Обновить подключение" << false << true;
+    QTest::newRow("no Excel, installed, removed") << false << true << true << "r" << "Подключить к Excel" << false << false;
+    QTest::newRow("no manifest") << true << false << false << "" << "Подключить к Excel" << false << false;
+    // clang-format on
+}
+
+void ViewTest::actionRow()
+{
+    QFETCH(bool, excelFound);
+    QFETCH(bool, withManifest);
+    QFETCH(bool, installedAtStart);
+    QFETCH(QString, presses);
+    if (installedAtStart)
+        TempHome::writeFile(home_->destination(), shippedManifest());
+    open(excelFound, withManifest);
+    for (QChar press : presses) {
+        if (press == u'p') {
+            this->press(actions()->primary());
+        } else {
+            answerNextDialog(window_.get(), [](QMessageBox *box) {
+                buttonLabelled(box, QStringLiteral("Удалить"))->click();
+            });
+            this->press(actions()->removal());
+        }
+    }
+    QTEST(actions()->primary()->text(), "label");
+    QTEST(actions()->primary()->isEnabled(), "enabled");
+    QTEST(actions()->removal()->isVisible(), "removalShown");
+    // However often it redrew, the window made one model, and its start-up ran once.
+    QCOMPARE(window_->findChildren<InstallerView *>().size(), 1);
+}
+
+void ViewTest::openExcelNeverInstalls()
+{
+    open();
+    press(actions()->primary());
+    QCOMPARE(actions()->primary()->text(), QStringLiteral("Открыть Excel"));
+    // Were install() called again, this foreign file would make it fail.
+    TempHome::writeFile(home_->destination(), buildManifest({.id = QStringLiteral("other")}));
+    press(actions()->primary());
+    workspace_->finishLaunches();
+    QCOMPARE(workspace_->opened, QStringList{excelLocation});
+    QCOMPARE(status()->headline(), QStringLiteral("Подключение настроено"));
+}
+
+void ViewTest::removalIsConfirmedFirst()
+{
+    TempHome::writeFile(home_->destination(), shippedManifest());
+    open();
+    const auto &view = *window_->view();
+
+    bool shownWhileAsking = false;
+    answerNextDialog(window_.get(), [&](QMessageBox *box) {
+        shownWhileAsking = view.confirmRemoval();
+        QCOMPARE(box->text(), QStringLiteral("Удалить подключение к Excel?"));
+        QCOMPARE(box->informativeText(),
+                 QStringLiteral("Удалится только файл подключения Бримо. Ваши книги и переписка "
+                                "сохранятся."));
+        QCOMPARE(box->buttonRole(buttonLabelled(box, QStringLiteral("Отмена"))),
+                 QMessageBox::RejectRole);
+        QCOMPARE(box->buttonRole(buttonLabelled(box, QStringLiteral("Удалить"))),
+                 QMessageBox::DestructiveRole);
+        buttonLabelled(box, QStringLiteral("Отмена"))->click();
+    });
+    press(actions()->removal());
+    QVERIFY(shownWhileAsking);
+    QVERIFY(!view.confirmRemoval());
+    QVERIFY(QFileInfo::exists(home_->destination()));
+    QVERIFY(view.model().installed());
+    QCOMPARE(status()->headline(), QStringLiteral("Помощник в вашем Excel"));
+
+    answerNextDialog(window_.get(), [](QMessageBox *box) {
+        buttonLabelled(box, QStringLiteral("Удалить"))->click();
+    });
+    press(actions()->removal());
+    QVERIFY(!QFileInfo::exists(home_->destination()));
+    QCOMPARE(status()->headline(), QStringLiteral("Подключение удалено"));
+    QVERIFY(!actions()->removal()->isVisible());
+}
+
+void ViewTest::confirmationDefaultsToCancel_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("Escape") << int(Qt::Key_Escape);
+}
+
+void ViewTest::confirmationDefaultsToCancel()
+{
+    QFETCH(int, key);
+    TempHome::writeFile(home_->destination(), shippedManifest());
+    open();
+    answerNextDialog(window_.get(), [key](QMessageBox *box) {
+        QCOMPARE(box->defaultButton()->text(), QStringLiteral("Отмена"));
+        QTest::keyClick(box, Qt::Key(key));
+    });
+    press(actions()->removal());
+    QVERIFY(QFileInfo::exists(home_->destination()));
+    QVERIFY(window_->view()->model().installed());
+}
+
+void ViewTest::windowIsFixedWidthAndFollowsTheTexts()
+{
+    // A folder at the destination makes install() fail with an error that names a long path.
+    const QString deep = home_->path() + QStringLiteral("/") +
+                         QStringList(12, QStringLiteral("очень-длинное-имя-папки")).join(u'/');
+    QDir().mkpath(deep);
+    qputenv("HOME", deep.toLocal8Bit());
+    const QString destination =
+        deep + QStringLiteral("/Library/Containers/com.microsoft.Excel/Data/Documents/wef/"
+                              "5e2a7c41-0b93-4d68-a1f7-92c4e0d3b815.manifest.xml");
+    QDir().mkpath(destination);
+    open();
+    QCOMPARE(window_->width(), 590);
+    QCOMPARE(status()->height(), 110); // short texts keep the block's least height
+    const int shortHeight = window_->height();
+
+    press(actions()->primary());
+    QVERIFY(status()->message().contains(destination));
+    QTRY_VERIFY(window_->height() > shortHeight + 40);
+    const int longHeight = window_->height();
+    QCOMPARE(window_->width(), 590);
+    QVERIFY(status()->height() > 110);
+    QCOMPARE(actions()->primary()->text(), QStringLiteral("Подключить к Excel"));
+    QCOMPARE(window_->minimumSize(), window_->maximumSize()); // not resizable
+
+    QDir(destination).removeRecursively();
+    press(actions()->primary());
+    QCOMPARE(status()->headline(), QStringLiteral("Подключение настроено"));
+    QTRY_VERIFY(window_->height() < longHeight - 40);
+    QCOMPARE(status()->height(), 110);
+    QCOMPARE(window_->width(), 590);
+}
+
+void ViewTest::footer()
+{
+    open();
+    const auto *note = window_->findChild<WrappingLabel *>(QStringLiteral("releaseNote"));
+    QVERIFY(note);
+    QCOMPARE(note->plainText().split(u'\n'),
+             (QStringList{QStringLiteral("Тестовая установка · 1.0.0.159"),
+                          QStringLiteral("Книги, другие надстройки и настройки безопасности "
+                                         "сохраняются.")}));
+
+    UrlRecorder browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    auto *link = window_->findChild<QLabel *>(QStringLiteral("cabinetLink"));
+    QVERIFY(link);
+    QCOMPARE(QTextDocumentFragment::fromHtml(link->text()).toPlainText(),
+             QStringLiteral("Кабинет ↗"));
+    const QString headline = status()->headline();
+    QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QCOMPARE(browser.opened, QList<QUrl>{QUrl(QStringLiteral("https://brimo.example"))});
+    QCOMPARE(status()->headline(), headline);
+}
+
+void ViewTest::accessibleNamesAndTabOrder()
+{
+    TempHome::writeFile(home_->destination(), shippedManifest());
+    open();
+    QApplication::setActiveWindow(window_.get());
+    // Every text and control says what it is.
+    for (QWidget *widget : window_->findChildren<QWidget *>()) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+        if (!accessible || !widget->isVisible())
+            continue;
+        const auto role = accessible->role();
+        if (role == QAccessible::StaticText || role == QAccessible::Button ||
+            role == QAccessible::Graphic || role == QAccessible::PushButton)
+            QVERIFY2(!accessible->text(QAccessible::Name).trimmed().isEmpty(),
+                     qPrintable(widget->metaObject()->className()));
+    }
+    // Tab walks the buttons and the link in the order they stand.
+    actions()->primary()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), actions()->primary());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), actions()->removal());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("cabinetLink"));
+}
+
+// A picture of the window for people to look at; not compared.
+void ViewTest::screenshot()
+{
+    TempHome::writeFile(home_->destination(), shippedManifest());
+    open();
+    const QString file = QStringLiteral(BRIMO_SCREENSHOT_DIR "/installer-window.png");
+    QDir().mkpath(QStringLiteral(BRIMO_SCREENSHOT_DIR));
+    QVERIFY(window_->grab().save(file));
+    qInfo("Screenshot: %s", qPrintable(file));
+}
+
+QTEST_MAIN(ViewTest)
+#include "tst_view.moc"
