@@ -1,9 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test through CTest.
+# Installs what is missing, builds, and runs every test through CTest; then the same suite
+# built with AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of every fuzz
+# target (FUZZ_SECONDS each, default 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/ensure-packages.sh test
+jobs=$(nproc)
+
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug
-cmake --build build --parallel "$(nproc)"
+cmake --build build --parallel "$jobs"
 ctest --test-dir build --output-on-failure
+
+echo "== The suite again, under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DBRIMO_SANITIZE=ON
+cmake --build build-asan --parallel "$jobs"
+ctest --test-dir build-asan --output-on-failure
+
+echo "== Fuzzing smoke run"
+scripts/fuzz.sh "${FUZZ_SECONDS:-60}"

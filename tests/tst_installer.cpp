@@ -138,8 +138,8 @@ private slots:
     void eachReplacedCopyGetsItsOwnBackup();
     void backupFolderLinkMattersOnlyWhenABackupIsDue();
     void fileErrorsNameTheOperationFileAndReason();
-    void writeFailures_data();
-    void writeFailures();
+    void faultMatrix_data();
+    void faultMatrix();
 };
 
 void InstallerTest::recordKeepsItsValues()
@@ -387,81 +387,131 @@ void InstallerTest::fileErrorsNameTheOperationFileAndReason()
     QVERIFY(QFileInfo(home.destination()).isDir());
 }
 
-// A write that fails for real at each step of install(): the error, and the disk afterwards.
-void InstallerTest::writeFailures_data()
+// Each way install() and remove() can fail, made to happen for real: the error, and the disk
+// afterwards. "unchanged" rows compare the whole home before and after.
+void InstallerTest::faultMatrix_data()
 {
+    QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("outcome");
+    QTest::addColumn<bool>("unchanged");
     QTest::addColumn<QByteArray>("destinationAfter"); // empty: nothing there
     QTest::addColumn<int>("backupsAfter");
+    const QByteArray none;
     // clang-format off
-    QTest::newRow("file where the backup folder's parent should be")
-        << "backup parent is a file" << "create folder ENOTDIR" << earlierRelease() << 0;
-    QTest::newRow("file where the add-in folder's parent should be")
-        << "target parent is a file" << "create folder ENOTDIR" << QByteArray() << 0;
-    QTest::newRow("file where the add-in folder should be")
-        << "target is a file" << "create folder EEXIST" << QByteArray() << 0;
-    QTest::newRow("full disk while writing the backup")
-        << "backup disk full" << "write ENOSPC" << earlierRelease() << 0;
-    QTest::newRow("full disk while writing the manifest")
-        << "target disk full" << "write ENOSPC" << earlierRelease() << 1;
-    QTest::newRow("read-only add-in folder")
-        << "target read-only" << "write EROFS" << QByteArray() << 0;
-    QTest::newRow("read-only backup folder")
-        << "backup read-only" << "write EROFS" << earlierRelease() << 0;
+    QTest::newRow("install: file where the backup folder's parent should be")
+        << "install" << "backup parent is a file" << "create folder ENOTDIR" << false << earlierRelease() << 0;
+    QTest::newRow("install: file where the backup folder should be")
+        << "install" << "backup folder is a file" << "create folder EEXIST" << true << earlierRelease() << 0;
+    QTest::newRow("install: file where the add-in folder's parent should be")
+        << "install" << "target parent is a file" << "create folder ENOTDIR" << true << none << 0;
+    QTest::newRow("install: file where the add-in folder should be")
+        << "install" << "target is a file" << "create folder EEXIST" << true << none << 0;
+    QTest::newRow("install: full disk while writing the backup")
+        << "install" << "backup disk full" << "write ENOSPC" << false << earlierRelease() << 0;
+    QTest::newRow("install: full disk while writing the manifest")
+        << "install" << "target disk full" << "write ENOSPC" << false << earlierRelease() << 1;
+    QTest::newRow("install: read-only add-in folder")
+        << "install" << "target read-only" << "write EROFS" << true << none << 0;
+    QTest::newRow("install: read-only backup folder")
+        << "install" << "backup read-only" << "write EROFS" << true << earlierRelease() << 0;
+    QTest::newRow("install: folder at the destination")
+        << "install" << "folder at destination" << "read EISDIR" << true << none << 0;
+    QTest::newRow("install: dangling link at the destination")
+        << "install" << "dangling link" << redirected << true << none << 0;
+    QTest::newRow("install: add-in folder links to a foreign file's folder")
+        << "install" << "target folder is a link" << redirected << true << none << 0;
+    QTest::newRow("remove: read-only add-in folder")
+        << "remove" << "installed, target read-only" << "remove EROFS" << true << shippedManifest() << 0;
+    QTest::newRow("remove: folder at the destination")
+        << "remove" << "folder at destination" << "read EISDIR" << true << none << 0;
+    QTest::newRow("remove: dangling link at the destination")
+        << "remove" << "dangling link" << redirected << true << none << 0;
+    QTest::newRow("remove: add-in folder links to a foreign file's folder")
+        << "remove" << "target folder is a link" << redirected << true << none << 0;
     // clang-format on
 }
 
-void InstallerTest::writeFailures()
+void InstallerTest::faultMatrix()
 {
+    QFETCH(QString, operation);
     QFETCH(QString, fault);
+    QFETCH(bool, unchanged);
     QFETCH(QByteArray, destinationAfter);
     QFETCH(int, backupsAfter);
     TempHome home;
     QStringList mounted;
-    const auto mountAt = [&](const QString &folder, qint64 size) {
-        const QString error = Mounts::mountTmpfs(folder, size);
+    const auto mountAt = [&](const QString &folder, bool readOnlyAfterwards,
+                             const std::function<void()> &fill) {
+        // One page: room for a small manifest and nothing more.
+        const QString error = Mounts::mountTmpfs(folder, 4096);
         if (!error.isEmpty())
             QSKIP(qPrintable(error));
         mounted.prepend(folder);
+        fill();
+        if (readOnlyAfterwards)
+            QVERIFY(Mounts::remountReadOnly(folder).isEmpty());
     };
     auto cleanup = qScopeGuard([&] {
         for (const QString &folder : mounted)
             Mounts::unmount(folder);
     });
-    const QString library = home.path() + QStringLiteral("/Library");
+    const auto earlier = [&] { prepare(home, Before::EarlierRelease); };
+    const auto nothing = [] {};
 
     if (fault == QStringLiteral("backup parent is a file")) {
-        prepare(home, Before::EarlierRelease);
-        TempHome::writeFile(library + QStringLiteral("/Application Support/Brimo"), "a file");
+        earlier();
+        TempHome::writeFile(home.path() + QStringLiteral("/Library/Application Support/Brimo"),
+                            "a file");
+    } else if (fault == QStringLiteral("backup folder is a file")) {
+        earlier();
+        TempHome::writeFile(home.backupDirectory(), "a file");
     } else if (fault == QStringLiteral("target parent is a file")) {
         TempHome::writeFile(QFileInfo(home.targetDirectory()).path(), "a file");
     } else if (fault == QStringLiteral("target is a file")) {
         TempHome::writeFile(home.targetDirectory(), "a file");
+    } else if (fault == QStringLiteral("folder at destination")) {
+        prepare(home, Before::Folder);
+    } else if (fault == QStringLiteral("dangling link")) {
+        prepare(home, Before::DanglingLink);
+    } else if (fault == QStringLiteral("target folder is a link")) {
+        prepare(home, Before::TargetFolderIsLink);
     } else {
         SKIP_UNLESS_MOUNTING_WORKS();
-        // One page holds the small earlier manifest and nothing more.
-        const qint64 page = 4096;
         if (fault == QStringLiteral("backup disk full")) {
-            mountAt(home.backupDirectory(), page);
-            TempHome::writeFile(home.backupDirectory() + QStringLiteral("/.filler"),
-                                QByteArray(page, 'x'));
-            prepare(home, Before::EarlierRelease);
+            mountAt(home.backupDirectory(), false, [&] {
+                TempHome::writeFile(home.backupDirectory() + QStringLiteral("/.filler"),
+                                    QByteArray(4096, 'x'));
+            });
+            earlier();
         } else if (fault == QStringLiteral("target disk full")) {
-            mountAt(home.targetDirectory(), page);
-            prepare(home, Before::EarlierRelease);
+            mountAt(home.targetDirectory(), false, earlier);
         } else if (fault == QStringLiteral("target read-only")) {
-            mountAt(home.targetDirectory(), page);
-            QVERIFY(Mounts::remountReadOnly(home.targetDirectory()).isEmpty());
+            mountAt(home.targetDirectory(), true, nothing);
         } else if (fault == QStringLiteral("backup read-only")) {
-            mountAt(home.backupDirectory(), page);
-            QVERIFY(Mounts::remountReadOnly(home.backupDirectory()).isEmpty());
-            prepare(home, Before::EarlierRelease);
+            mountAt(home.backupDirectory(), true, nothing);
+            earlier();
+        } else if (fault == QStringLiteral("installed, target read-only")) {
+            mountAt(home.targetDirectory(), true, [&] { prepare(home, Before::Shipped); });
+        } else {
+            QFAIL("unknown fault");
         }
     }
+    const DiskSnapshot before = snapshot(home.path());
 
-    QTEST(outcomeOf([&] { home.installer(shippedManifest()).install(); }), "outcome");
+    const ExcelInstaller installer = home.installer(shippedManifest());
+    QTEST(outcomeOf([&] {
+              if (operation == QStringLiteral("install"))
+                  installer.install();
+              else
+                  installer.remove();
+          }),
+          "outcome");
 
+    if (unchanged) {
+        QCOMPARE(snapshot(home.path()), before);
+        return;
+    }
     if (destinationAfter.isEmpty())
         QVERIFY(!QFileInfo::exists(home.destination()));
     else
@@ -477,6 +527,9 @@ void InstallerTest::writeFailures()
                                   "5e2a7c41-0b93-4d68-a1f7-92c4e0d3b815.manifest.xml")});
     }
     QCOMPARE(home.backups().size(), backupsAfter);
+    for (const QString &backup : home.backups())
+        QCOMPARE(TempHome::readFile(home.backupDirectory() + QLatin1Char('/') + backup),
+                 earlierRelease());
 }
 
 int main(int argc, char **argv)
