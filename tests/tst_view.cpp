@@ -274,7 +274,7 @@ void ViewTest::footer()
     open();
     const auto *note = window_->findChild<WrappingLabel *>(QStringLiteral("releaseNote"));
     QVERIFY(note);
-    QCOMPARE(note->plainText().split(u'\n'),
+    QCOMPARE(note->text().split(u'\n'),
              (QStringList{QStringLiteral("Тестовая установка · 1.0.0.159"),
                           QStringLiteral("Книги, другие надстройки и настройки безопасности "
                                          "сохраняются.")}));

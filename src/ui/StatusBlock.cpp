@@ -27,10 +27,10 @@ void StatusBlock::setTexts(const QString &headline, const QString &message)
 
 QString StatusBlock::headline() const
 {
-    return headline_->plainText();
+    return headline_->text();
 }
 
 QString StatusBlock::message() const
 {
-    return message_->plainText();
+    return message_->text();
 }

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+
+// Ends the program right after `window` has been painted for the first time, printing
+// "painted WIDTHxHEIGHT" for the harness that started it. Watches every widget of the window:
+// where an opaque child covers the window, only the child is painted.
+class PaintProbe : public QObject {
+public:
+    explicit PaintProbe(QWidget *window) : window_(window)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !seen_ && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->window() == window_) {
+            seen_ = true;
+            // Runs once the paint event, and with it the first paint, is done.
+            QTimer::singleShot(0, window_, [this] {
+                std::printf("painted %dx%d\n", window_->width(), window_->height());
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget *window_;
+    bool seen_ = false;
+};

@@ -1,0 +1,115 @@
+// install() of the shipped manifest into a temporary home, against a floor in plain C++: the
+// same bytes read, hashed with SHA-256, written to a temporary file, flushed to disk, renamed
+// and read back. Also the variant that first backs up an earlier release.
+// Usage: bench_install RUNS
+
+#include "Stats.h"
+#include "engine/ExcelInstaller.h"
+#include "platform/Resources.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string readFile(const std::string &path)
+{
+    std::string bytes;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    char buffer[65536];
+    ssize_t n;
+    while (fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, size_t(n));
+    if (fd >= 0)
+        close(fd);
+    return bytes;
+}
+
+void writeDurably(const std::string &path, const std::string &bytes)
+{
+    const std::string temporary = path + ".tmp";
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()) ||
+        fdatasync(fd) != 0 || close(fd) != 0 || rename(temporary.c_str(), path.c_str()) != 0)
+        std::exit(2);
+}
+
+// The least any careful installer must do for one file.
+void floorInstall(const std::string &resource, const std::string &destination,
+                  const std::string &backup)
+{
+    const std::string bytes = readFile(resource);
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArrayView(bytes.data(), qsizetype(bytes.size())), QCryptographicHash::Sha256);
+    if (digest.isEmpty())
+        std::exit(2);
+    if (!backup.empty())
+        writeDurably(backup, readFile(destination));
+    writeDurably(destination, bytes);
+    if (readFile(destination) != bytes)
+        std::exit(2);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 300;
+    const QString resource =
+        Resources::locate(QStringLiteral("manifest"), QStringLiteral("xml")).value_or(QString());
+    QFile resourceFile(resource);
+    if (!resourceFile.open(QIODevice::ReadOnly))
+        return 2;
+    const QByteArray manifest = resourceFile.readAll();
+    QByteArray earlier = manifest;
+    earlier.replace("<Version>", "<Version>0.");
+
+    QTemporaryDir home;
+    const ExcelInstaller installer(manifest, home.filePath(QStringLiteral("wef")),
+                                   home.filePath(QStringLiteral("backups")));
+    const QString destination = installer.destination();
+    QDir().mkpath(installer.targetDirectory());
+    const std::string floorDestination = home.filePath(QStringLiteral("floor.xml")).toStdString();
+    const std::string floorBackup = home.filePath(QStringLiteral("floor-backup.xml")).toStdString();
+
+    const auto placeEarlier = [&](const QString &path) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(earlier) != earlier.size())
+            std::exit(2);
+    };
+    std::vector<double> fresh, freshFloor, backup, backupFloor;
+    for (int i = 0; i < runs; ++i) {
+        QFile::remove(destination);
+        auto start = std::chrono::steady_clock::now();
+        installer.install();
+        fresh.push_back(secondsSince(start) * 1e6);
+
+        QFile::remove(QString::fromStdString(floorDestination));
+        start = std::chrono::steady_clock::now();
+        floorInstall(resource.toStdString(), floorDestination, {});
+        freshFloor.push_back(secondsSince(start) * 1e6);
+
+        placeEarlier(destination);
+        start = std::chrono::steady_clock::now();
+        installer.install();
+        backup.push_back(secondsSince(start) * 1e6);
+
+        placeEarlier(QString::fromStdString(floorDestination));
+        start = std::chrono::steady_clock::now();
+        floorInstall(resource.toStdString(), floorDestination, floorBackup);
+        backupFloor.push_back(secondsSince(start) * 1e6);
+    }
+    const double a = median(fresh), af = median(freshFloor);
+    const double b = median(backup), bf = median(backupFloor);
+    std::printf("%-34s %10.0f us %10.0f us %7.2f   goal <= 2\n", "install()", a, af, a / af);
+    std::printf("%-34s %10.0f us %10.0f us %7.2f   goal <= 2\n",
+                "install() over an earlier release", b, bf, b / bf);
+}

@@ -1,0 +1,18 @@
+// The installer window as the application opens it, ending after its first paint.
+
+#include "PaintProbe.h"
+#include "platform/Resources.h"
+#include "platform/Workspace.h"
+#include "ui/InstallerWindow.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    InstallerWindow window(createSystemWorkspace(),
+                           Resources::locate(QStringLiteral("manifest"), QStringLiteral("xml")));
+    PaintProbe probe(&window);
+    window.show();
+    return QApplication::exec();
+}
