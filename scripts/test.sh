@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test through CTest; then the same suite
 # built with AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of every fuzz
-# target (FUZZ_SECONDS each, default 60).
+# target (FUZZ_SECONDS each, default 60), and the Debian package checked as installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,3 +19,6 @@ ctest --test-dir build-asan --output-on-failure
 
 echo "== Fuzzing smoke run"
 scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
+
+echo "== The Debian package, unpacked and started"
+scripts/package.sh

@@ -1,6 +1,7 @@
 #include "platform/Resources.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 namespace Resources {
@@ -17,7 +18,7 @@ std::optional<QString> locate(const QString &name, const QString &extension)
     for (const QString &folder : folders) {
         const QFileInfo candidate(folder + QLatin1Char('/') + file);
         if (candidate.exists())
-            return candidate.absoluteFilePath();
+            return QDir::cleanPath(candidate.absoluteFilePath());
     }
     return std::nullopt;
 }
