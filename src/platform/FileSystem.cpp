@@ -11,14 +11,16 @@
 namespace FileSystem {
 namespace {
 
-// Qt reports most failures through errno; where it fails without one (opening a folder), the
-// folder is the reason.
-int failureCode(const QString &path)
+// Throws for the call that just failed. Qt leaves the system's reason in errno; where it fails
+// without one (opening a folder), the folder is the reason. Read errno before anything else can
+// change it.
+[[noreturn]] void fail(FileError::Operation operation, const QString &path,
+                       const QFileDevice *file = nullptr)
 {
-    const int code = errno;
-    if (code != 0)
-        return code;
-    return QFileInfo(path).isDir() ? EISDIR : EIO;
+    int code = errno;
+    if (code == 0)
+        code = QFileInfo(path).isDir() ? EISDIR : EIO;
+    throw FileError(operation, path, code, file ? file->errorString() : QString());
 }
 
 } // namespace
@@ -38,11 +40,11 @@ QByteArray readAll(const QString &path)
     QFile file(path);
     errno = 0;
     if (!file.open(QIODevice::ReadOnly))
-        throw FileError(FileError::Operation::Read, path, failureCode(path), file.errorString());
+        fail(FileError::Operation::Read, path, &file);
     errno = 0;
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw FileError(FileError::Operation::Read, path, failureCode(path), file.errorString());
+        fail(FileError::Operation::Read, path, &file);
     return bytes;
 }
 
@@ -53,21 +55,21 @@ void writeAtomically(const QString &path, const QByteArray &bytes)
     // Unbuffered, so that write() reports what reached the file: on a full disk QSaveFile would
     // otherwise commit a truncated file.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw FileError(FileError::Operation::Write, path, failureCode(path), file.errorString());
+        fail(FileError::Operation::Write, path, &file);
     errno = 0;
     // A short write leaves the target untouched: the destructor discards the temporary file.
     if (file.write(bytes) != bytes.size())
-        throw FileError(FileError::Operation::Write, path, failureCode(path), file.errorString());
+        fail(FileError::Operation::Write, path, &file);
     errno = 0;
     if (!file.commit())
-        throw FileError(FileError::Operation::Write, path, failureCode(path), file.errorString());
+        fail(FileError::Operation::Write, path, &file);
 }
 
 void makePath(const QString &path)
 {
     errno = 0;
     if (!QDir().mkpath(path))
-        throw FileError(FileError::Operation::CreateFolder, path, failureCode(path));
+        fail(FileError::Operation::CreateFolder, path);
 }
 
 void removeFile(const QString &path)
@@ -75,7 +77,7 @@ void removeFile(const QString &path)
     QFile file(path);
     errno = 0;
     if (!file.remove())
-        throw FileError(FileError::Operation::Remove, path, failureCode(path), file.errorString());
+        fail(FileError::Operation::Remove, path, &file);
 }
 
 } // namespace FileSystem
