@@ -72,9 +72,10 @@ QSize WrappingLabel::sizeHint() const
 
 QSize WrappingLabel::minimumSizeHint() const
 {
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
     int longestWord = 0;
     const QFontMetrics metrics(font());
-    for (const QString &word : text().split(QRegularExpression(QStringLiteral("\\s+"))))
+    for (const QString &word : text().split(spaces))
         longestWord = std::max(longestWord, metrics.horizontalAdvance(word));
     return {longestWord, heightForWidth(longestWord)};
 }
