@@ -289,23 +289,21 @@ void InstallerTest::remove()
     prepare(home, before);
     // An earlier backup, which removal must leave alone.
     TempHome::writeFile(home.backupDirectory() + QStringLiteral("/before-OLD.xml"), "old");
+    const bool removes = outcome == QStringLiteral("ok") && QFileInfo::exists(home.destination());
     DiskSnapshot expected = snapshot(home.path());
 
     QCOMPARE(outcomeOf([&] { home.installer(shippedManifest()).remove(); }), outcome);
 
-    if (outcome == QStringLiteral("ok") &&
-        expected.remove(home.destination().mid(home.path().size())) > 0) {
-        // The folder itself changed (one entry fewer); everything else stays as it was.
-        const QString folder = home.targetDirectory().mid(home.path().size());
-        expected.remove(folder);
-        DiskSnapshot after = snapshot(home.path());
-        QVERIFY(after.contains(folder));
-        after.remove(folder);
-        QCOMPARE(after, expected);
-    } else {
-        QCOMPARE(snapshot(home.path()), expected);
+    DiskSnapshot after = snapshot(home.path());
+    if (removes) {
+        // Only the file is gone. Its folder stays, with a new time since it has one entry less.
+        const auto relative = [&](const QString &path) { return path.mid(home.path().size()); };
+        expected.remove(relative(home.destination()));
+        QVERIFY(after.contains(relative(home.targetDirectory())));
+        expected.remove(relative(home.targetDirectory()));
+        after.remove(relative(home.targetDirectory()));
     }
-    QVERIFY(!home.installer(shippedManifest()).isInstalled() || outcome != QStringLiteral("ok"));
+    QCOMPARE(after, expected);
 }
 
 void InstallerTest::invalidManifestChangesNothing()
