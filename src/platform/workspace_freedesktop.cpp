@@ -69,27 +69,35 @@ std::optional<PlatformError> launch(const QString &entryFile)
     return std::nullopt;
 }
 
+// The desktop entry that stands for the bundle identifier, with its file. The first file with
+// the identifier decides, even when it hides the application.
+std::optional<std::pair<QString, DesktopEntry>> findEntry(const QString &bundleIdentifier)
+{
+    const QString name = bundleIdentifier + QStringLiteral(".desktop");
+    for (const QString &folder : applicationFolders()) {
+        const QString file = folder + QLatin1Char('/') + name;
+        if (!QFileInfo::exists(file))
+            continue;
+        if (std::optional<DesktopEntry> entry = DesktopEntry::load(file))
+            return std::pair(file, std::move(*entry));
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 class FreedesktopWorkspace final : public Workspace {
 public:
     std::optional<QString> applicationLocation(const QString &bundleIdentifier) const override
     {
-        // The first file with the identifier decides, even when it hides the application.
-        const QString name = bundleIdentifier + QStringLiteral(".desktop");
-        for (const QString &folder : applicationFolders()) {
-            const QString file = folder + QLatin1Char('/') + name;
-            if (QFileInfo::exists(file))
-                return DesktopEntry::load(file) ? std::optional(file) : std::nullopt;
-        }
+        if (const auto found = findEntry(bundleIdentifier))
+            return found->first;
         return std::nullopt;
     }
 
     bool isRunning(const QString &bundleIdentifier) const override
     {
-        const std::optional<QString> file = applicationLocation(bundleIdentifier);
-        if (!file)
-            return false;
-        const std::optional<DesktopEntry> entry = DesktopEntry::load(*file);
-        const QString program = entry ? entry->runningProgram() : QString();
+        const auto found = findEntry(bundleIdentifier);
+        const QString program = found ? found->second.runningProgram() : QString();
         return !program.isEmpty() && anyProcessRuns(QFileInfo(program).canonicalFilePath());
     }
 

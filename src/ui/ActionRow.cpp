@@ -37,7 +37,6 @@ ActionRow::ActionRow(QWidget *parent)
 
     removal_->setFlat(true);
     removal_->setAutoDefault(false);
-    removal_->setForegroundRole(QPalette::PlaceholderText);
     QPalette colours = removal_->palette();
     colours.setColor(QPalette::ButtonText, Style::secondaryText(colours));
     removal_->setPalette(colours);
