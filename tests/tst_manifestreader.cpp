@@ -14,7 +14,8 @@ private slots:
     void malformedDocumentsFail();
     void neverLoadsALocalExternalEntity();
     void neverConnectsForAnExternalDtd();
-    void nestedEntitiesEndQuickly();
+    void documentTypeIsRefused_data();
+    void documentTypeIsRefused();
 };
 
 void ManifestReaderTest::collects_data()
@@ -33,8 +34,6 @@ void ManifestReaderTest::collects_data()
         << QByteArray("<A><Id>\n  abc \n</Id></A>") << "\n  abc \n" << "" << QStringList{} << QStringList{};
     QTest::newRow("text split at a reference is joined")
         << QByteArray("<A><Id>a&#x62;&amp;c<![CDATA[d]]>e</Id></A>") << "ab&cde" << "" << QStringList{} << QStringList{};
-    QTest::newRow("internal entity expands")
-        << QByteArray("<!DOCTYPE A [<!ENTITY e \"xyz\">]><A><Id>1&e;2</Id></A>") << "1xyz2" << "" << QStringList{} << QStringList{};
     QTest::newRow("empty and missing")
         << QByteArray("<A><Id/><Other>t</Other></A>") << "" << "" << QStringList{} << QStringList{};
     QTest::newRow("two Version elements are joined")
@@ -121,18 +120,38 @@ void ManifestReaderTest::neverConnectsForAnExternalDtd()
     QCOMPARE(reader.id, QString());
 }
 
-void ManifestReaderTest::nestedEntitiesEndQuickly()
+// No add-in manifest declares a document type, and refusing one leaves no entity to expand:
+// not a billion nested ones, nor one large entity referenced many times.
+void ManifestReaderTest::documentTypeIsRefused_data()
 {
-    QByteArray document = "<!DOCTYPE A [<!ENTITY l0 \"lol\">";
+    QTest::addColumn<QByteArray>("document");
+    const QByteArray ownId = "<Id>5e2a7c41-0b93-4d68-a1f7-92c4e0d3b815</Id>";
+    QByteArray nested = "<!DOCTYPE A [<!ENTITY l0 \"lol\">";
     for (int i = 1; i < 10; ++i) {
-        document += "<!ENTITY l" + QByteArray::number(i) + " \"";
+        nested += "<!ENTITY l" + QByteArray::number(i) + " \"";
         for (int j = 0; j < 10; ++j)
-            document += "&l" + QByteArray::number(i - 1) + ';';
-        document += "\">";
+            nested += "&l" + QByteArray::number(i - 1) + ';';
+        nested += "\">";
     }
-    document += "]><A><Id>&l9;</Id></A>";
-    // A billion expansions if followed through; the parser stops at its expansion limit.
-    QVERIFY(!ManifestReader().parse(document));
+    nested += "]><A><Id>&l9;</Id></A>";
+    const QByteArray large = "<!DOCTYPE A [<!ENTITY e \"" + QByteArray(4000, 'x') + "\">]><A>" +
+                             ownId + "<B>" + QByteArray(200000, 'e').replace("e", "&e;") +
+                             "</B></A>";
+    QTest::newRow("empty declaration") << QByteArray("<!DOCTYPE A><A>" + ownId + "</A>");
+    QTest::newRow("internal entity in Id")
+        << QByteArray("<!DOCTYPE A [<!ENTITY e \"xyz\">]><A><Id>1&e;2</Id></A>");
+    QTest::newRow("nested entities") << nested;
+    QTest::newRow("large entity outside Id") << large;
+    QTest::newRow("external DTD") << QByteArray("<!DOCTYPE A SYSTEM \"file:///etc/passwd\"><A>" +
+                                                ownId + "</A>");
+}
+
+void ManifestReaderTest::documentTypeIsRefused()
+{
+    QFETCH(QByteArray, document);
+    ManifestReader reader;
+    QVERIFY(!reader.parse(document));
+    QVERIFY(reader.id.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(ManifestReaderTest)

@@ -5,9 +5,11 @@
 #include "manifest/ManifestDigest.h"
 #include "manifest/ManifestReader.h"
 #include "manifest/ManifestValidation.h"
+#include "platform/FileError.h"
 #include "platform/FileSystem.h"
 
 #include <QUuid>
+#include <cerrno>
 
 const QString ExcelInstaller::id = QString::fromUtf16(addinIdentifier);
 
@@ -22,13 +24,37 @@ const QString unverifiedMessage =
 const QString damagedMessage =
     QStringLiteral("Файл подключения повреждён. Скачайте установщик заново.");
 
+QString fileName()
+{
+    return ExcelInstaller::id + QStringLiteral(".manifest.xml");
+}
+
 QString backupName()
 {
     return QStringLiteral("before-") +
            QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".xml");
 }
 
+// A link that appeared at a folder after its check is refused like one found by it.
+template <typename Open> auto openFolder(Open open)
+{
+    try {
+        return open();
+    } catch (const FileError &error) {
+        if (error.code() == ELOOP)
+            throw InstallerFailure(redirectedMessage);
+        throw;
+    }
+}
+
 } // namespace
+
+// What the guards found: the add-in folder, open when it exists, and the add-in's own manifest
+// in it, if one stands there. Later steps work on exactly these.
+struct ExcelInstaller::Placement {
+    std::optional<Folder> folder;
+    std::optional<FileContent> existing;
+};
 
 ExcelInstaller::ExcelInstaller(QByteArray manifest, QString targetDirectory,
                                QString backupDirectory)
@@ -39,14 +65,15 @@ ExcelInstaller::ExcelInstaller(QByteArray manifest, QString targetDirectory,
 
 QString ExcelInstaller::destination() const
 {
-    return targetDirectory_ + QLatin1Char('/') + id + QStringLiteral(".manifest.xml");
+    return targetDirectory_ + QLatin1Char('/') + fileName();
 }
 
 bool ExcelInstaller::isInstalled() const
 {
     try {
-        return manifestDigest(FileSystem::readAll(destination())) ==
-               InstallerRelease::manifestSha256;
+        const FileContent installed = FileSystem::readFile(destination());
+        return installed.kind == FileContent::Kind::File &&
+               manifestDigest(installed.bytes) == InstallerRelease::manifestSha256;
     } catch (const std::exception &) {
         return false;
     }
@@ -64,44 +91,62 @@ void ExcelInstaller::rejectLink(const QString &location) const
         throw InstallerFailure(redirectedMessage);
 }
 
-void ExcelInstaller::checkExistingManifest() const
+ExcelInstaller::Placement ExcelInstaller::inspect() const
 {
     rejectLink(targetDirectory_);
-    const QString target = destination();
-    rejectLink(target);
-    if (!FileSystem::exists(target))
-        return;
-    ManifestReader reader;
-    const QByteArray existing = FileSystem::readAll(target);
-    if (!reader.parse(existing) || reader.id != id)
+    Placement found;
+    found.folder = openFolder([&] { return Folder::open(targetDirectory_); });
+    if (!found.folder)
+        return found;
+    FileContent existing = found.folder->read(fileName());
+    switch (existing.kind) {
+    case FileContent::Kind::Missing:
+        return found;
+    case FileContent::Kind::Link:
+        throw InstallerFailure(redirectedMessage);
+    case FileContent::Kind::Other:
         throw InstallerFailure(foreignFileMessage);
+    case FileContent::Kind::File:
+        break;
+    }
+    ManifestReader reader;
+    if (!reader.parse(existing.bytes) || reader.id != id)
+        throw InstallerFailure(foreignFileMessage);
+    found.existing = std::move(existing);
+    return found;
+}
+
+void ExcelInstaller::checkExistingManifest() const
+{
+    inspect();
 }
 
 QString ExcelInstaller::install() const
 {
     validate();
-    checkExistingManifest();
-    const QString target = destination();
-    if (FileSystem::exists(target)) {
-        const QByteArray previous = FileSystem::readAll(target);
-        if (previous != manifest_) {
-            rejectLink(backupDirectory_);
-            FileSystem::makePath(backupDirectory_);
-            FileSystem::writeAtomically(backupDirectory_ + QLatin1Char('/') + backupName(),
-                                        previous);
-        }
+    Placement found = inspect();
+    if (found.existing && found.existing->bytes != manifest_) {
+        rejectLink(backupDirectory_);
+        openFolder([&] {
+            return Folder::create(backupDirectory_);
+        }).addFile(backupName(), found.existing->bytes);
     }
-    FileSystem::makePath(targetDirectory_);
-    FileSystem::writeAtomically(target, manifest_);
-    if (FileSystem::readAll(target) != manifest_)
+    if (!found.folder)
+        found.folder = openFolder([&] { return Folder::create(targetDirectory_); });
+    const std::optional<FileIdentity> replacing =
+        found.existing ? std::optional(found.existing->identity) : std::nullopt;
+    if (found.folder->replaceFile(fileName(), manifest_, replacing) != Folder::Outcome::Done)
+        throw InstallerFailure(foreignFileMessage);
+    const FileContent written = found.folder->read(fileName());
+    if (written.kind != FileContent::Kind::File || written.bytes != manifest_)
         throw InstallerFailure(unverifiedMessage);
-    return target;
+    return destination();
 }
 
 void ExcelInstaller::remove() const
 {
-    checkExistingManifest();
-    const QString target = destination();
-    if (FileSystem::exists(target))
-        FileSystem::removeFile(target);
+    const Placement found = inspect();
+    if (found.existing &&
+        found.folder->removeFile(fileName(), found.existing->identity) != Folder::Outcome::Done)
+        throw InstallerFailure(foreignFileMessage);
 }

@@ -5,7 +5,8 @@
 
 // The add-in manifest that ships with the installer, Excel's per-user add-in folder and the
 // folder for backups; checks, writes and removes the installed manifest. Immutable. Every
-// operation that changes the disk runs its guards first.
+// operation that changes the disk runs its guards first, then works on the folder and the file
+// they checked, never on a path looked up again.
 class ExcelInstaller {
 public:
     // The add-in identifier: the manifest's Id and the stem of the installed file's name.
@@ -41,6 +42,11 @@ public:
     void remove() const;
 
 private:
+    struct Placement;
+    // The guards: refuses a link at the add-in folder or destination and a foreign file there,
+    // and returns the open add-in folder and the manifest found in it.
+    Placement inspect() const;
+
     QByteArray manifest_;
     QString targetDirectory_;
     QString backupDirectory_;

@@ -33,6 +33,9 @@ bool ManifestReader::parse(const QByteArray &document)
         case QXmlStreamReader::EndElement:
             endElement();
             break;
+        case QXmlStreamReader::DTD:
+            // No add-in manifest has a document type; refusing one closes entity expansion.
+            return false;
         default:
             break;
         }

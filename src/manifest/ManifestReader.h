@@ -13,8 +13,9 @@ class QXmlStreamAttributes;
 class ManifestReader {
 public:
     // Runs the parse over the whole document, feeding the three handlers below in document
-    // order. True when the document is well-formed XML; on false the fields mean nothing.
-    // External entities and DTDs are never loaded; names are taken as written, prefix included.
+    // order. True when the document is well-formed XML without a document type declaration;
+    // on false the fields mean nothing. Nothing outside the document is ever loaded, no entity
+    // is expanded, and names are taken as written, prefix included.
     bool parse(const QByteArray &document);
 
     void startElement(QStringView name, const QXmlStreamAttributes &attributes);

@@ -29,12 +29,17 @@ InstallerModel::InstallerModel(std::shared_ptr<Workspace> workspace,
     excelURL_ = workspace_->applicationLocation(excelBundleIdentifier);
     if (manifestResource) {
         try {
-            const QString home = QDir::homePath();
-            installer_.emplace(
-                FileSystem::readAll(*manifestResource),
-                home + QStringLiteral("/Library/Containers/com.microsoft.Excel/Data/Documents/wef"),
-                home + QStringLiteral("/Library/Application Support/Brimo/ExcelInstaller/backups"));
-            write(installed_, installer_->isInstalled());
+            FileContent resource = FileSystem::readFile(*manifestResource);
+            if (resource.kind == FileContent::Kind::File) {
+                const QString home = QDir::homePath();
+                installer_.emplace(
+                    std::move(resource.bytes),
+                    home + QStringLiteral(
+                               "/Library/Containers/com.microsoft.Excel/Data/Documents/wef"),
+                    home + QStringLiteral(
+                               "/Library/Application Support/Brimo/ExcelInstaller/backups"));
+                write(installed_, installer_->isInstalled());
+            }
         } catch (const std::exception &) {
             // An unreadable resource counts as a missing one; install() reports it.
         }

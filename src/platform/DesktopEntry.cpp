@@ -1,6 +1,7 @@
 #include "platform/DesktopEntry.h"
 
-#include <QFile>
+#include "platform/FileSystem.h"
+
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -98,10 +99,18 @@ QString findExecutable(const QString &name)
 
 std::optional<DesktopEntry> DesktopEntry::load(const QString &file)
 {
-    QFile source(file);
-    if (!source.open(QIODevice::ReadOnly | QIODevice::Text))
-        return std::nullopt;
-    const QString text = QStringDecoder(QStringDecoder::Utf8).decode(source.readAll());
+    try {
+        const FileContent content = FileSystem::readFile(file);
+        if (content.kind == FileContent::Kind::File)
+            return parse(content.bytes);
+    } catch (const std::exception &) {
+    }
+    return std::nullopt;
+}
+
+std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray &bytes)
+{
+    const QString text = QStringDecoder(QStringDecoder::Utf8).decode(bytes);
 
     QString exec;
     DesktopEntry entry;

@@ -11,10 +11,13 @@ struct DesktopEntry {
     QStringList arguments; // the rest of Exec, field codes removed
     QString tryExec;       // TryExec, as written; may be empty
 
-    // Reads the [Desktop Entry] group of the file. None when the file cannot be read, is not an
-    // application, is hidden (deleted by the user), has no Exec line, or names a TryExec
-    // program that is not there.
+    // Reads the [Desktop Entry] group of the file. None when the file cannot be read (a FIFO,
+    // device or oversized file is not read at all) or when parse() finds no entry in it.
     static std::optional<DesktopEntry> load(const QString &file);
+
+    // None when the text is not an application, is hidden (deleted by the user), has no Exec
+    // line, or names a TryExec program that is not there.
+    static std::optional<DesktopEntry> parse(const QByteArray &bytes);
 
     // The program's absolute path, found through PATH when written without a folder; empty
     // when there is no such executable file.

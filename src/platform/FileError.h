@@ -6,10 +6,10 @@
 // error number. The description names all three in Russian.
 class FileError : public PlatformError {
 public:
-    enum class Operation { Read, Write, CreateFolder, Remove };
+    enum class Operation { Read, Write, CreateFolder, OpenFolder, Remove };
 
-    // `code` is the errno value; `systemText` is used only when the number is unknown.
-    FileError(Operation operation, QString path, int code, const QString &systemText = {});
+    // `code` is the errno value.
+    FileError(Operation operation, QString path, int code);
 
     Operation operation() const { return operation_; }
     const QString &path() const { return path_; }

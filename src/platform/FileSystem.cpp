@@ -1,83 +1,108 @@
 #include "platform/FileSystem.h"
 
 #include "platform/FileError.h"
+#include "platform/PosixFile.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-#include <cerrno>
+#include <fcntl.h>
 
-namespace FileSystem {
+namespace PosixFile {
+
 namespace {
 
-// Throws for the call that just failed. Qt leaves the system's reason in errno; where it fails
-// without one (opening a folder), the folder is the reason. Read errno before anything else can
-// change it.
-[[noreturn]] void fail(FileError::Operation operation, const QString &path,
-                       const QFileDevice *file = nullptr)
+FileContent nothingRead(FileContent::Kind kind)
 {
-    int code = errno;
-    if (code == 0)
-        code = QFileInfo(path).isDir() ? EISDIR : EIO;
-    throw FileError(operation, path, code, file ? file->errorString() : QString());
+    FileContent content;
+    content.kind = kind;
+    return content;
+}
+
+[[noreturn]] void failToRead(const QString &shown, int code)
+{
+    throw FileError(FileError::Operation::Read, shown, code);
+}
+
+// Only a regular file within the size limit is read; a folder cannot be read at all.
+bool readable(const struct stat &status, const QString &shown)
+{
+    if (S_ISDIR(status.st_mode))
+        failToRead(shown, EISDIR);
+    return S_ISREG(status.st_mode) && status.st_size <= maxFileSize;
+}
+
+// Up to maxFileSize + 1 bytes, so that a file that grew past the limit shows it.
+std::optional<QByteArray> readOpened(int file, qint64 expectedSize, const QString &shown)
+{
+    QByteArray bytes(qsizetype(expectedSize) + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (filled > maxFileSize)
+                return std::nullopt;
+            bytes.resize(std::min<qsizetype>(bytes.size() * 2, maxFileSize + 1));
+        }
+        const ssize_t count = retried(
+            [&] { return ::read(file, bytes.data() + filled, size_t(bytes.size() - filled)); });
+        if (count < 0)
+            failToRead(shown, errno);
+        if (count == 0)
+            break;
+        filled += count;
+    }
+    bytes.truncate(filled);
+    return bytes;
 }
 
 } // namespace
 
+FileContent readAt(int folder, const QByteArray &name, bool followLink, const QString &shown)
+{
+    using Kind = FileContent::Kind;
+    struct stat status {};
+    if (::fstatat(folder, name.constData(), &status, followLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+        const int code = errno;
+        if (code == ENOENT || code == ENOTDIR)
+            return {};
+        failToRead(shown, code);
+    }
+    if (S_ISLNK(status.st_mode))
+        return nothingRead(Kind::Link);
+    if (!readable(status, shown))
+        return nothingRead(Kind::Other);
+
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
+    const Descriptor file(retried([&] { return ::openat(folder, name.constData(), flags); }));
+    if (!file) {
+        const int code = errno;
+        if (code == ENOENT || code == ENOTDIR)
+            return {};
+        if (code == ELOOP && !followLink)
+            return nothingRead(Kind::Link);
+        failToRead(shown, code);
+    }
+    // Another item may have taken the name since it was looked at: judge what was opened.
+    if (::fstat(file.get(), &status) != 0)
+        failToRead(shown, errno);
+    if (!readable(status, shown))
+        return nothingRead(Kind::Other);
+    std::optional<QByteArray> bytes = readOpened(file.get(), status.st_size, shown);
+    if (!bytes)
+        return nothingRead(Kind::Other);
+    return {Kind::File, std::move(*bytes), identityOf(status)};
+}
+
+} // namespace PosixFile
+
+namespace FileSystem {
+
 bool isSymbolicLink(const QString &path)
 {
-    return QFileInfo(path).isSymbolicLink();
+    struct stat status {};
+    return ::lstat(PosixFile::encoded(path).constData(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
-bool exists(const QString &path)
+FileContent readFile(const QString &path)
 {
-    return QFileInfo::exists(path);
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly))
-        fail(FileError::Operation::Read, path, &file);
-    errno = 0;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        fail(FileError::Operation::Read, path, &file);
-    return bytes;
-}
-
-void writeAtomically(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    errno = 0;
-    // Unbuffered, so that write() reports what reached the file: on a full disk QSaveFile would
-    // otherwise commit a truncated file.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        fail(FileError::Operation::Write, path, &file);
-    errno = 0;
-    // A short write leaves the target untouched: the destructor discards the temporary file.
-    if (file.write(bytes) != bytes.size())
-        fail(FileError::Operation::Write, path, &file);
-    errno = 0;
-    if (!file.commit())
-        fail(FileError::Operation::Write, path, &file);
-}
-
-void makePath(const QString &path)
-{
-    errno = 0;
-    if (!QDir().mkpath(path))
-        fail(FileError::Operation::CreateFolder, path);
-}
-
-void removeFile(const QString &path)
-{
-    QFile file(path);
-    errno = 0;
-    if (!file.remove())
-        fail(FileError::Operation::Remove, path, &file);
+    return PosixFile::readAt(AT_FDCWD, PosixFile::encoded(path), true, path);
 }
 
 } // namespace FileSystem

@@ -2,6 +2,7 @@
 // "com.microsoft.Excel" the file com.microsoft.Excel.desktop in the XDG application folders.
 
 #include "platform/DesktopEntry.h"
+#include "platform/FileSystem.h"
 #include "platform/Workspace.h"
 
 #include <QDir>
@@ -76,11 +77,20 @@ std::optional<std::pair<QString, DesktopEntry>> findEntry(const QString &bundleI
     const QString name = bundleIdentifier + QStringLiteral(".desktop");
     for (const QString &folder : applicationFolders()) {
         const QString file = folder + QLatin1Char('/') + name;
-        if (!QFileInfo::exists(file))
+        FileContent content;
+        try {
+            content = FileSystem::readFile(file);
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
+        if (content.kind == FileContent::Kind::Missing)
             continue;
-        if (std::optional<DesktopEntry> entry = DesktopEntry::load(file))
-            return std::pair(file, std::move(*entry));
-        return std::nullopt;
+        std::optional<DesktopEntry> entry;
+        if (content.kind == FileContent::Kind::File)
+            entry = DesktopEntry::parse(content.bytes);
+        if (!entry)
+            return std::nullopt;
+        return std::pair(file, std::move(*entry));
     }
     return std::nullopt;
 }

@@ -15,6 +15,8 @@ QString operationName(FileError::Operation operation)
         return QStringLiteral("write");
     case FileError::Operation::CreateFolder:
         return QStringLiteral("create folder");
+    case FileError::Operation::OpenFolder:
+        return QStringLiteral("open folder");
     case FileError::Operation::Remove:
         return QStringLiteral("remove");
     }
