@@ -4,11 +4,15 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 #include <QTest>
 #include <atomic>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
 
 // Two installers, one installing and one removing, against the same home while an older
@@ -20,6 +24,8 @@ class ConcurrencyTest : public QObject {
 
 private slots:
     void installAndRemoveAtOnce();
+    void pathsSwappedForLinks_data();
+    void pathsSwappedForLinks();
 };
 
 void ConcurrencyTest::installAndRemoveAtOnce()
@@ -104,6 +110,135 @@ void ConcurrencyTest::installAndRemoveAtOnce()
           qlonglong(backupsSeen.size()), qlonglong(violations.size()));
     QVERIFY2(violations.isEmpty(), qPrintable(violations.mid(0, 5).join(u'\n')));
     QVERIFY(installs > 0 && removals > 0 && !backupsSeen.isEmpty());
+}
+
+namespace {
+
+// What a concurrent process swaps back and forth with the add-in's own paths.
+enum class Swapped { Destination, AddinFolder, BackupFolder, DestinationWithForeignFile };
+
+struct stat statusOf(const QString &path)
+{
+    struct stat status {};
+    ::lstat(QFile::encodeName(path).constData(), &status);
+    return status;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Swapped)
+
+void ConcurrencyTest::pathsSwappedForLinks_data()
+{
+    QTest::addColumn<Swapped>("swapped");
+    QTest::newRow("destination and a link to an outside file") << Swapped::Destination;
+    QTest::newRow("add-in folder and a link to an outside folder") << Swapped::AddinFolder;
+    QTest::newRow("backup folder and a link to an outside folder") << Swapped::BackupFolder;
+    QTest::newRow("destination and a foreign file") << Swapped::DestinationWithForeignFile;
+}
+
+// Another process keeps exchanging one of the installer's paths with a link to somewhere
+// outside (renameat2 with RENAME_EXCHANGE), while install and remove run in turn: nothing
+// outside the home's two folders is ever written or removed, and no foreign file is lost.
+// The outside places hold the add-in's own manifest, so that following a link would pass the
+// guards and show.
+void ConcurrencyTest::pathsSwappedForLinks()
+{
+    QFETCH(Swapped, swapped);
+    TempHome home;
+    const QByteArray shipped = shippedManifest();
+    const QByteArray earlier = buildManifest({.version = QStringLiteral("1.0.0.150")});
+    const QString outside = home.path() + QStringLiteral("/outside");
+    const QString destinationName = QFileInfo(home.destination()).fileName();
+    TempHome::writeFile(outside + QStringLiteral("/folder/") + destinationName, earlier);
+    TempHome::writeFile(outside + QStringLiteral("/folder/before-outside.xml"), earlier);
+    TempHome::writeFile(outside + QStringLiteral("/file.xml"), earlier);
+    QDir().mkpath(home.backupDirectory());
+    TempHome::writeFile(home.destination(), earlier);
+
+    QString victim;
+    const QString slot = home.path() + QStringLiteral("/swap-slot");
+    switch (swapped) {
+    case Swapped::Destination:
+        victim = home.destination();
+        QFile::link(outside + QStringLiteral("/file.xml"), slot);
+        break;
+    case Swapped::AddinFolder:
+        victim = home.targetDirectory();
+        QFile::link(outside + QStringLiteral("/folder"), slot);
+        break;
+    case Swapped::BackupFolder:
+        victim = home.backupDirectory();
+        QFile::link(outside + QStringLiteral("/folder"), slot);
+        break;
+    case Swapped::DestinationWithForeignFile:
+        victim = home.destination();
+        TempHome::writeFile(slot, buildManifest({.id = QStringLiteral("other")}));
+        break;
+    }
+    const struct stat swappedIn = statusOf(slot);
+    const QByteArray swappedInBytes = TempHome::readFile(slot);
+    const QString swappedInTarget = QFileInfo(slot).symLinkTarget();
+    const DiskSnapshot outsideBefore = snapshot(outside);
+
+    std::atomic<bool> running = true;
+    std::atomic<int> swaps = 0;
+    std::thread swapper([&] {
+        const QByteArray from = QFile::encodeName(slot), to = QFile::encodeName(victim);
+        while (running) {
+            if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(),
+                            RENAME_EXCHANGE) == 0)
+                ++swaps;
+        }
+    });
+    const ExcelInstaller installer = home.installer(shipped);
+    int tries = 0, refusals = 0;
+    const QDeadlineTimer deadline(3000);
+    while (tries < 1000 && !deadline.hasExpired()) {
+        for (const auto &action : {std::function<void()>([&] { installer.install(); }),
+                                   std::function<void()>([&] { installer.remove(); })}) {
+            ++tries;
+            try {
+                action();
+            } catch (const std::exception &) {
+                ++refusals;
+            }
+        }
+        // A differing copy at the destination, so that installing makes a backup.
+        if (swapped == Swapped::BackupFolder)
+            TempHome::writeFile(home.destination(), earlier);
+    }
+    running = false;
+    swapper.join();
+
+    QStringList escapes;
+    const DiskSnapshot outsideAfter = snapshot(outside);
+    for (auto it = outsideAfter.begin(); it != outsideAfter.end(); ++it) {
+        if (outsideBefore.value(it.key()) != it.value())
+            escapes << QStringLiteral("outside, %1 was written").arg(it.key());
+    }
+    for (auto it = outsideBefore.begin(); it != outsideBefore.end(); ++it) {
+        if (!outsideAfter.contains(it.key()))
+            escapes << QStringLiteral("outside, %1 was removed").arg(it.key());
+    }
+    // The item swapped in, a link or a foreign file, may end under any name in the home, but
+    // it is still there as it was.
+    QString foundAt;
+    QDirIterator it(home.path(), QDir::AllEntries | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext() && foundAt.isEmpty()) {
+        const QString path = it.next();
+        if (statusOf(path).st_ino == swappedIn.st_ino &&
+            (S_ISLNK(swappedIn.st_mode) ? QFileInfo(path).symLinkTarget() == swappedInTarget
+                                        : TempHome::readFile(path) == swappedInBytes))
+            foundAt = path.mid(home.path().size());
+    }
+    if (foundAt.isEmpty())
+        escapes << QStringLiteral("the link or foreign file swapped in was lost");
+    qInfo("%d tries, %d refusals, %d swaps, %lld escapes; what was swapped in ends at %s", tries,
+          refusals, swaps.load(), qlonglong(escapes.size()), qPrintable(foundAt));
+    QVERIFY2(escapes.isEmpty(), qPrintable(escapes.mid(0, 5).join(u'\n')));
+    QVERIFY(swaps > 0);
 }
 
 QTEST_GUILESS_MAIN(ConcurrencyTest)

@@ -63,6 +63,30 @@ ExcelInstaller::ExcelInstaller(QByteArray manifest, QString targetDirectory,
 {
 }
 
+QString ExcelInstaller::targetDirectoryIn(const QString &home)
+{
+    return home + QStringLiteral("/Library/Containers/com.microsoft.Excel/Data/Documents/wef");
+}
+
+QString ExcelInstaller::backupDirectoryIn(const QString &home)
+{
+    return home + QStringLiteral("/Library/Application Support/Brimo/ExcelInstaller/backups");
+}
+
+std::optional<ExcelInstaller> ExcelInstaller::forHome(const QString &home,
+                                                      const QString &manifestResource)
+{
+    try {
+        FileContent resource = FileSystem::readFile(manifestResource);
+        if (resource.kind == FileContent::Kind::File)
+            return ExcelInstaller(std::move(resource.bytes), targetDirectoryIn(home),
+                                  backupDirectoryIn(home));
+    } catch (const std::exception &) {
+        // An unreadable resource counts as a missing one.
+    }
+    return std::nullopt;
+}
+
 QString ExcelInstaller::destination() const
 {
     return targetDirectory_ + QLatin1Char('/') + fileName();

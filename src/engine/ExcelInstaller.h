@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 // The add-in manifest that ships with the installer, Excel's per-user add-in folder and the
 // folder for backups; checks, writes and removes the installed manifest. Immutable. Every
@@ -13,6 +14,15 @@ public:
     static const QString id;
 
     ExcelInstaller(QByteArray manifest, QString targetDirectory, QString backupDirectory);
+
+    // Excel's per-user add-in folder and the installer's backup folder under a home folder.
+    static QString targetDirectoryIn(const QString &home);
+    static QString backupDirectoryIn(const QString &home);
+
+    // The installer over the two folders under `home`, for the resource manifest at
+    // `manifestResource`. None when that file cannot be read.
+    static std::optional<ExcelInstaller> forHome(const QString &home,
+                                                 const QString &manifestResource);
 
     const QByteArray &manifest() const { return manifest_; }
     const QString &targetDirectory() const { return targetDirectory_; }

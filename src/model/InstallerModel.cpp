@@ -1,9 +1,6 @@
 #include "model/InstallerModel.h"
 
 #include "engine/InstallerFailure.h"
-#include "platform/FileSystem.h"
-
-#include <QDir>
 
 const QString InstallerModel::excelBundleIdentifier = QStringLiteral("com.microsoft.Excel");
 
@@ -14,36 +11,24 @@ const QString failureHeadline = QStringLiteral("Не удалось настро
 } // namespace
 
 std::shared_ptr<InstallerModel> InstallerModel::create(std::shared_ptr<Workspace> workspace,
-                                                       std::optional<QString> manifestResource)
+                                                       std::optional<QString> manifestResource,
+                                                       const QString &home)
 {
     return std::shared_ptr<InstallerModel>(
-        new InstallerModel(std::move(workspace), manifestResource));
+        new InstallerModel(std::move(workspace), manifestResource, home));
 }
 
 InstallerModel::InstallerModel(std::shared_ptr<Workspace> workspace,
-                               const std::optional<QString> &manifestResource)
+                               const std::optional<QString> &manifestResource, const QString &home)
     : workspace_(std::move(workspace)), headline_(QStringLiteral("Помощник в вашем Excel")),
       message_(QStringLiteral("Подключите Бримо, чтобы обсуждать таблицы и работать с ними "
                               "прямо в Excel."))
 {
     excelURL_ = workspace_->applicationLocation(excelBundleIdentifier);
-    if (manifestResource) {
-        try {
-            FileContent resource = FileSystem::readFile(*manifestResource);
-            if (resource.kind == FileContent::Kind::File) {
-                const QString home = QDir::homePath();
-                installer_.emplace(
-                    std::move(resource.bytes),
-                    home + QStringLiteral(
-                               "/Library/Containers/com.microsoft.Excel/Data/Documents/wef"),
-                    home + QStringLiteral(
-                               "/Library/Application Support/Brimo/ExcelInstaller/backups"));
-                write(installed_, installer_->isInstalled());
-            }
-        } catch (const std::exception &) {
-            // An unreadable resource counts as a missing one; install() reports it.
-        }
-    }
+    if (manifestResource)
+        installer_ = ExcelInstaller::forHome(home, *manifestResource);
+    if (installer_)
+        write(installed_, installer_->isInstalled());
     if (!excelURL_) {
         write(headline_, QStringLiteral("Сначала установите Excel"));
         write(message_, QStringLiteral("Нужен Microsoft Excel для Mac с поддержкой ExcelApi 1.12. "

@@ -3,6 +3,7 @@
 #include "engine/ExcelInstaller.h"
 #include "platform/Workspace.h"
 
+#include <QDir>
 #include <QObject>
 #include <QString>
 #include <exception>
@@ -18,9 +19,10 @@ public:
     static const QString excelBundleIdentifier;
 
     // Runs the start-up: finds Excel, reads the resource manifest at `manifestResource` (none:
-    // the resource is missing) and builds the installer over the current user's home folder.
+    // the resource is missing) and builds the installer over Excel's folders under `home`.
     static std::shared_ptr<InstallerModel> create(std::shared_ptr<Workspace> workspace,
-                                                  std::optional<QString> manifestResource);
+                                                  std::optional<QString> manifestResource,
+                                                  const QString &home = QDir::homePath());
 
     const QString &headline() const { return headline_; }
     const QString &message() const { return message_; }
@@ -45,7 +47,7 @@ signals:
 
 private:
     InstallerModel(std::shared_ptr<Workspace> workspace,
-                   const std::optional<QString> &manifestResource);
+                   const std::optional<QString> &manifestResource, const QString &home);
 
     template <typename T> void write(T &field, T value);
 

@@ -14,17 +14,17 @@ TempHome::TempHome()
 
 QString TempHome::targetDirectory() const
 {
-    return path() + QStringLiteral("/Library/Containers/com.microsoft.Excel/Data/Documents/wef");
+    return ExcelInstaller::targetDirectoryIn(path());
 }
 
 QString TempHome::backupDirectory() const
 {
-    return path() + QStringLiteral("/Library/Application Support/Brimo/ExcelInstaller/backups");
+    return ExcelInstaller::backupDirectoryIn(path());
 }
 
 QString TempHome::destination() const
 {
-    return targetDirectory() + QStringLiteral("/5e2a7c41-0b93-4d68-a1f7-92c4e0d3b815.manifest.xml");
+    return installer({}).destination();
 }
 
 ExcelInstaller TempHome::installer(const QByteArray &manifest) const

@@ -19,6 +19,11 @@ QByteArray buildManifest(const ManifestParts &parts)
     return text.toUtf8();
 }
 
+QString shippedManifestPath()
+{
+    return QStringLiteral(BRIMO_SHIPPED_MANIFEST);
+}
+
 QByteArray shippedManifest()
 {
     QFile file(QStringLiteral(BRIMO_SHIPPED_MANIFEST));

@@ -18,5 +18,6 @@ struct ManifestParts {
 
 QByteArray buildManifest(const ManifestParts &parts = {});
 
-// The manifest this build ships, read from the build tree.
+// The manifest this build ships, read from the build tree, and where it is.
 QByteArray shippedManifest();
+QString shippedManifestPath();

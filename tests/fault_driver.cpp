@@ -1,0 +1,74 @@
+// Runs one installer action for the tests that watch it from outside: under strace, with a
+// fault injected into one system call, or against a special file that must not hang it.
+// Usage: fault_driver install|remove|startup HOME RESOURCE
+// Prints how the action ended on the first line ("ok", or the text the window would show; for
+// startup the headline and whether the add-in counts as installed), then its time in
+// microseconds and the peak memory in KiB. Around install and remove it makes two marker calls,
+// access("/brimo-fault-window/begin") and ".../end", so a trace shows which calls are the action's.
+
+#include "engine/ExcelInstaller.h"
+#include "engine/InstallerFailure.h"
+#include "model/InstallerModel.h"
+#include "platform/PlatformError.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+QString outcomeOf(void (*action)(const ExcelInstaller &), const ExcelInstaller &installer)
+{
+    ::access("/brimo-fault-window/begin", F_OK);
+    QString outcome = QStringLiteral("ok");
+    try {
+        action(installer);
+    } catch (const InstallerFailure &failure) {
+        outcome = failure.message();
+    } catch (const PlatformError &error) {
+        outcome = error.description();
+    } catch (const std::exception &other) {
+        outcome = QStringLiteral("unexpected: ") + QString::fromUtf8(other.what());
+    }
+    ::access("/brimo-fault-window/end", F_OK);
+    return outcome;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc != 4)
+        return 2;
+    const QString action = QString::fromLocal8Bit(argv[1]);
+    const QString home = QString::fromLocal8Bit(argv[2]);
+    const QString resource = QString::fromLocal8Bit(argv[3]);
+
+    const auto start = std::chrono::steady_clock::now();
+    QString outcome;
+    if (action == QStringLiteral("startup")) {
+        const auto model = InstallerModel::create(createSystemWorkspace(), resource, home);
+        outcome = model->headline() +
+                  (model->installed() ? QStringLiteral(", installed") : QStringLiteral(""));
+    } else {
+        const std::optional<ExcelInstaller> installer = ExcelInstaller::forHome(home, resource);
+        if (!installer)
+            return 2;
+        if (action == QStringLiteral("install"))
+            outcome = outcomeOf([](const ExcelInstaller &i) { i.install(); }, *installer);
+        else if (action == QStringLiteral("remove"))
+            outcome = outcomeOf([](const ExcelInstaller &i) { i.remove(); }, *installer);
+        else
+            return 2;
+    }
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::steady_clock::now() - start)
+                            .count();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%s\n%lld %ld\n", outcome.toUtf8().constData(), static_cast<long long>(micros),
+                usage.ru_maxrss);
+    return 0;
+}

@@ -1,0 +1,388 @@
+#include "FaultDriver.h"
+#include "TempHome.h"
+#include "TestManifests.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/syscall.h>
+
+// Each file-related system call of install and remove, made to fail (EIO, and ENOSPC where a
+// file is written or opened) or to kill the process, one at a time, by strace: whatever
+// happens, the disk stays right.
+
+namespace {
+
+const QString foreign =
+    QStringLiteral("На месте подключения находится другой файл. Он сохранён без изменений.");
+const QByteArray neighbourBytes = "another add-in's manifest";
+const QByteArray earlierBackupBytes = "an earlier backup";
+
+// What stands at the destination before the action.
+enum class Before { Nothing, EarlierRelease, Shipped, Foreign };
+
+struct Scene {
+    QString action;                   // "install" or "remove"
+    std::optional<QByteArray> before; // none: not even the folders exist
+    bool foreign = false;             // the file there is not the add-in's own
+
+    static Scene of(const QString &action, Before before)
+    {
+        switch (before) {
+        case Before::Nothing:
+            return {action, std::nullopt, false};
+        case Before::EarlierRelease:
+            return {action, buildManifest({.version = QStringLiteral("1.0.0.150")}), false};
+        case Before::Shipped:
+            return {action, shippedManifest(), false};
+        case Before::Foreign:
+            return {action, buildManifest({.id = QStringLiteral("other")}), true};
+        }
+        return {};
+    }
+
+    bool installing() const { return action == QStringLiteral("install"); }
+    bool backupDue() const
+    {
+        return installing() && before && !foreign && before != shippedManifest();
+    }
+};
+
+QString neighbour(const TempHome &home)
+{
+    return home.targetDirectory() + QStringLiteral("/other-addin.manifest.xml");
+}
+
+QString earlierBackup(const TempHome &home)
+{
+    return home.backupDirectory() +
+           QStringLiteral("/before-00000000-0000-0000-0000-000000000000.xml");
+}
+
+void prepare(const TempHome &home, const Scene &scene)
+{
+    if (!scene.before)
+        return;
+    TempHome::writeFile(neighbour(home), neighbourBytes);
+    TempHome::writeFile(earlierBackup(home), earlierBackupBytes);
+    TempHome::writeFile(home.destination(), *scene.before);
+}
+
+std::optional<QByteArray> fileAt(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    return TempHome::readFile(path);
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+}
+
+// Every rule the disk must keep, whatever failed: none broken gives an empty list.
+QStringList brokenRules(const TempHome &home, const Scene &scene, const DriverRun &run)
+{
+    QStringList broken;
+    const QByteArray shipped = shippedManifest();
+    const std::optional<QByteArray> destination = fileAt(home.destination());
+    const bool succeeded = run.finished && !run.killed && run.outcome == QStringLiteral("ok");
+    const bool failed = run.finished && !run.killed && !succeeded;
+    if (!run.finished)
+        broken << QStringLiteral("the action hung");
+
+    const bool newBytes = scene.installing() && !scene.foreign && destination == shipped;
+    if (destination && destination != scene.before && !newBytes)
+        broken << QStringLiteral("the destination holds neither the old nor the new bytes");
+    if (scene.foreign && destination != scene.before)
+        broken << QStringLiteral("the foreign file was changed");
+    if (scene.before && fileAt(neighbour(home)) != neighbourBytes)
+        broken << QStringLiteral("the file beside it was changed");
+    if (scene.before && fileAt(earlierBackup(home)) != earlierBackupBytes)
+        broken << QStringLiteral("an earlier backup was changed");
+
+    QStringList added = home.backups();
+    added.removeAll(QFileInfo(earlierBackup(home)).fileName());
+    if (added.size() > (scene.backupDue() ? 1 : 0))
+        broken << QStringLiteral("a backup was made where none was due");
+    for (const QString &name : added) {
+        if (fileAt(home.backupDirectory() + QLatin1Char('/') + name) != scene.before)
+            broken << QStringLiteral("a backup is not a complete copy of what it replaced");
+    }
+
+    if (failed) {
+        const QStringList expected{QFileInfo(home.destination()).fileName(),
+                                   QFileInfo(neighbour(home)).fileName()};
+        for (const QString &name : entries(home.targetDirectory())) {
+            if (!expected.contains(name))
+                broken << QStringLiteral("left %1 in the add-in folder").arg(name);
+        }
+        for (const QString &name : entries(home.backupDirectory())) {
+            if (!name.startsWith(QStringLiteral("before-")))
+                broken << QStringLiteral("left %1 in the backup folder").arg(name);
+        }
+        if (!QRegularExpression(QStringLiteral("^[А-ЯЁ]")).match(run.outcome).hasMatch())
+            broken << QStringLiteral("the failure does not read as Russian: ") + run.outcome;
+    }
+    if (succeeded) {
+        if (scene.foreign)
+            broken << QStringLiteral("a foreign file passed the guard");
+        if (scene.installing() && destination != shipped)
+            broken << QStringLiteral("success reported without the manifest in place");
+        if (!scene.installing() && destination)
+            broken << QStringLiteral("success reported with the manifest still in place");
+        if (scene.backupDue() && added.size() != 1)
+            broken << QStringLiteral("success reported without the backup");
+    }
+    return broken;
+}
+
+QStringList straceLog(const QString &log, const QStringList &options = {})
+{
+    return QStringList{QStringLiteral("strace"), QStringLiteral("-qq"),
+                       QStringLiteral("-o"),     log,
+                       QStringLiteral("-e"),     QStringLiteral("trace=%file,%desc")} +
+           options;
+}
+
+QStringList linesOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// The action's lines of a trace: between the driver's two marker calls.
+QStringList actionLines(const QStringList &trace)
+{
+    const auto begin = std::find_if(trace.begin(), trace.end(), [](const QString &line) {
+        return line.contains(QStringLiteral("/brimo-fault-window/begin"));
+    });
+    const auto end = std::find_if(begin, trace.end(), [](const QString &line) {
+        return line.contains(QStringLiteral("/brimo-fault-window/end"));
+    });
+    return begin == trace.end() ? QStringList{} : QStringList(begin + 1, end);
+}
+
+QString callName(const QString &line)
+{
+    static const QRegularExpression name(QStringLiteral("^([a-z0-9_]+)\\("));
+    return name.match(line).captured(1);
+}
+
+// One system call of the action: the `count`-th call of its name since the process started,
+// which is how strace's when= counts.
+struct Call {
+    QString name;
+    int count = 0;
+    QString line; // as the trace without a fault shows it
+
+    // The link guard looks at a path and passes when it cannot (the folder is then opened
+    // without following a link, which looks again): its failure may end in success.
+    bool mayFailUnseen() const
+    {
+        return name == QStringLiteral("close") ||
+               (line.startsWith(QStringLiteral("newfstatat(AT_FDCWD, ")) &&
+                line.contains(QStringLiteral("AT_SYMLINK_NOFOLLOW")));
+    }
+};
+
+QList<Call> actionCalls(const QStringList &trace)
+{
+    QHash<QString, int> counts;
+    QList<Call> calls;
+    bool inAction = false;
+    for (const QString &line : trace) {
+        if (line.contains(QStringLiteral("/brimo-fault-window/")))
+            inAction = line.contains(QStringLiteral("/begin"));
+        const QString name = callName(line);
+        if (name.isEmpty())
+            continue;
+        const int count = ++counts[name];
+        // Memory mappings are not file operations.
+        if (inAction && name != QStringLiteral("access") && name != QStringLiteral("mmap"))
+            calls.append({name, count, line});
+    }
+    return calls;
+}
+
+// Whether the injected fault struck inside the action, not before or after it.
+bool struckTheAction(const QStringList &trace, bool kill)
+{
+    const QStringList action = actionLines(trace);
+    if (kill)
+        return !action.isEmpty() && trace.last().contains(QStringLiteral("killed by SIGKILL")) &&
+               !trace.join(u'\n').contains(QStringLiteral("/brimo-fault-window/end"));
+    return std::any_of(action.begin(), action.end(), [](const QString &line) {
+        return line.endsWith(QStringLiteral("(INJECTED)"));
+    });
+}
+
+bool writesOrOpens(const QString &name)
+{
+    static const QStringList names{"openat", "open",    "write",    "pwrite64",
+                                   "mkdir",  "mkdirat", "renameat", "renameat2",
+                                   "linkat", "fsync",   "fdatasync"};
+    return names.contains(name);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Before)
+
+class FaultTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void everyCallFailing_data();
+    void everyCallFailing();
+    void syncsComeBeforeWhatDependsOnThem();
+    void volumeWithoutExchangeOrNoReplace_data();
+    void volumeWithoutExchangeOrNoReplace();
+
+private:
+    QTemporaryDir logs_;
+};
+
+void FaultTest::initTestCase()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        QSKIP("needs strace");
+    TempHome home;
+    const DriverRun run = runDriver(QStringLiteral("remove"), home.path(),
+                                    straceLog(logs_.filePath(QStringLiteral("probe.log"))));
+    if (run.outcome != QStringLiteral("ok"))
+        QSKIP("strace cannot trace a process here");
+}
+
+void FaultTest::everyCallFailing_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<Before>("before");
+    QTest::addColumn<QString>("outcome"); // without a fault
+    // clang-format off
+    QTest::newRow("fresh install") << "install" << Before::Nothing << "ok";
+    QTest::newRow("install over an earlier release") << "install" << Before::EarlierRelease << "ok";
+    QTest::newRow("install over the same release") << "install" << Before::Shipped << "ok";
+    QTest::newRow("install over a foreign file") << "install" << Before::Foreign << foreign;
+    QTest::newRow("remove") << "remove" << Before::Shipped << "ok";
+    QTest::newRow("remove with a foreign file") << "remove" << Before::Foreign << foreign;
+    // clang-format on
+}
+
+void FaultTest::everyCallFailing()
+{
+    QFETCH(QString, action);
+    QFETCH(Before, before);
+    const Scene scene = Scene::of(action, before);
+
+    TempHome clean;
+    prepare(clean, scene);
+    const QString cleanLog = logs_.filePath(QStringLiteral("clean.log"));
+    QTEST(runDriver(action, clean.path(), straceLog(cleanLog)).outcome, "outcome");
+    const QList<Call> calls = actionCalls(linesOf(cleanLog));
+    QVERIFY(!calls.isEmpty());
+
+    int runs = 0;
+    QStringList problems;
+    for (const Call &call : calls) {
+        QStringList faults{QStringLiteral("error=EIO"), QStringLiteral("signal=SIGKILL")};
+        if (writesOrOpens(call.name))
+            faults << QStringLiteral("error=ENOSPC");
+        for (const QString &fault : faults) {
+            TempHome home;
+            prepare(home, scene);
+            const QString log = logs_.filePath(QStringLiteral("fault.log"));
+            const QString injection =
+                QStringLiteral("inject=%1:%2:when=%3").arg(call.name, fault).arg(call.count);
+            const DriverRun run =
+                runDriver(action, home.path(), straceLog(log, {QStringLiteral("-e"), injection}));
+            ++runs;
+            const QString where =
+                QStringLiteral("%1 #%2 %3").arg(call.name).arg(call.count).arg(fault);
+            if (!struckTheAction(linesOf(log), fault.startsWith(QStringLiteral("signal"))))
+                problems << where + QStringLiteral(": the fault missed the action");
+            for (const QString &rule : brokenRules(home, scene, run))
+                problems << where + QStringLiteral(": ") + rule;
+            // A failed sync leaves the disk looking right: only the report can show it.
+            if (!run.killed && run.outcome == QStringLiteral("ok") && !call.mayFailUnseen())
+                problems << where + QStringLiteral(": success reported although the call failed");
+        }
+    }
+    qInfo("%lld calls, %d runs, %lld problems", qlonglong(calls.size()), runs,
+          qlonglong(problems.size()));
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 10).join(u'\n')));
+}
+
+// A power loss cannot be made here; the order of the syncs shows what it would leave: the
+// backup is whole and named, and its folder synced, before the earlier release is replaced.
+void FaultTest::syncsComeBeforeWhatDependsOnThem()
+{
+    TempHome home;
+    prepare(home, Scene::of(QStringLiteral("install"), Before::EarlierRelease));
+    const QString log = logs_.filePath(QStringLiteral("order.log"));
+    QCOMPARE(
+        runDriver(QStringLiteral("install"), home.path(), straceLog(log, {QStringLiteral("-y")}))
+            .outcome,
+        QStringLiteral("ok"));
+    static const QRegularExpression descriptorPath(QStringLiteral("^\\w+\\(\\d+<([^>]*)>"));
+    QStringList steps;
+    for (const QString &line : actionLines(linesOf(log))) {
+        const QString name = callName(line);
+        const QString path = descriptorPath.match(line).captured(1);
+        if (name == QStringLiteral("fsync") || name == QStringLiteral("fdatasync")) {
+            if (path.startsWith(home.backupDirectory() + QStringLiteral("/.")))
+                steps << QStringLiteral("backup synced");
+            else if (path == home.backupDirectory())
+                steps << QStringLiteral("backup folder synced");
+            else if (path.startsWith(home.targetDirectory() + QStringLiteral("/.")))
+                steps << QStringLiteral("manifest synced");
+            else if (path == home.targetDirectory())
+                steps << QStringLiteral("add-in folder synced");
+            else
+                steps << QStringLiteral("unknown sync: ") + line;
+        } else if (name.startsWith(QStringLiteral("rename"))) {
+            steps << (line.contains(QStringLiteral("\"before-"))
+                          ? QStringLiteral("backup named")
+                          : QStringLiteral("manifest renamed into place"));
+        }
+    }
+    QCOMPARE(steps, (QStringList{"backup synced", "backup named", "backup folder synced",
+                                 "manifest synced", "manifest renamed into place",
+                                 "add-in folder synced"}));
+}
+
+// A volume that knows neither flag of renameat2 (as some network volumes): install and remove
+// still work, through their plain renames.
+void FaultTest::volumeWithoutExchangeOrNoReplace_data()
+{
+    everyCallFailing_data();
+}
+
+void FaultTest::volumeWithoutExchangeOrNoReplace()
+{
+#ifndef SYS_renameat
+    QSKIP("renameat is made of renameat2 on this processor");
+#endif
+    QFETCH(QString, action);
+    QFETCH(Before, before);
+    const Scene scene = Scene::of(action, before);
+    TempHome home;
+    prepare(home, scene);
+    const DriverRun run = runDriver(
+        action, home.path(),
+        straceLog(logs_.filePath(QStringLiteral("flags.log")),
+                  {QStringLiteral("-e"), QStringLiteral("inject=renameat2:error=EINVAL")}));
+    QTEST(run.outcome, "outcome");
+    const QStringList broken = brokenRules(home, scene, run);
+    QVERIFY2(broken.isEmpty(), qPrintable(broken.join(u'\n')));
+}
+
+QTEST_GUILESS_MAIN(FaultTest)
+#include "tst_faults.moc"
