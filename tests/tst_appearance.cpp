@@ -1,0 +1,134 @@
+#include "FakeWorkspace.h"
+#include "TempHome.h"
+#include "TestManifests.h"
+#include "ui/ActionRow.h"
+#include "ui/InstallerWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+// The window in each of its start states, and the removal alert, compared pixel by pixel with
+// the pictures in tests/reference: a change of the code behind the window must not change what
+// it shows. BRIMO_WRITE_REFERENCES=1 writes the pictures anew instead.
+
+namespace {
+
+enum class State { NotInstalled, Installed, NoExcel, ConfirmationOpen };
+
+// The first differing pixel, or an empty text.
+QString difference(const QImage &actual, const QImage &expected)
+{
+    if (actual.size() != expected.size())
+        return QStringLiteral("size %1x%2, expected %3x%4")
+            .arg(actual.width())
+            .arg(actual.height())
+            .arg(expected.width())
+            .arg(expected.height());
+    const QImage a = actual.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = expected.convertToFormat(QImage::Format_ARGB32);
+    int differing = 0;
+    QPoint first;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y) && differing++ == 0)
+                first = QPoint(x, y);
+        }
+    }
+    if (differing == 0)
+        return {};
+    return QStringLiteral("%1 pixels differ, the first at %2,%3")
+        .arg(differing)
+        .arg(first.x())
+        .arg(first.y());
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(State)
+
+class AppearanceTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void looksAsBefore_data();
+    void looksAsBefore();
+};
+
+void AppearanceTest::initTestCase()
+{
+    // The pictures were drawn with the font that Debian's Qt finds first here.
+    const QString family = QFontInfo(QApplication::font()).family();
+    if (family != QStringLiteral("DejaVu Sans"))
+        QSKIP(
+            qPrintable(QStringLiteral("the pictures were drawn with DejaVu Sans, not ") + family));
+}
+
+void AppearanceTest::looksAsBefore_data()
+{
+    QTest::addColumn<State>("state");
+    QTest::newRow("not-installed") << State::NotInstalled;
+    QTest::newRow("installed") << State::Installed;
+    QTest::newRow("no-excel") << State::NoExcel;
+    QTest::newRow("confirmation") << State::ConfirmationOpen;
+}
+
+void AppearanceTest::looksAsBefore()
+{
+    QFETCH(State, state);
+    TempHome home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    if (state == State::Installed || state == State::ConfirmationOpen)
+        TempHome::writeFile(home.destination(), shippedManifest());
+    auto workspace = std::make_shared<FakeWorkspace>();
+    if (state != State::NoExcel)
+        workspace->excelLocation = QStringLiteral("/Applications/Microsoft Excel.app");
+    const QString resource = home.path() + QStringLiteral("/resources/manifest.xml");
+    TempHome::writeFile(resource, shippedManifest());
+
+    InstallerWindow window(workspace, resource);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    QImage picture;
+    if (state == State::ConfirmationOpen) {
+        QTimer::singleShot(0, &window, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            QVERIFY(QTest::qWaitForWindowExposed(box));
+            picture = box->grab().toImage();
+            box->reject();
+        });
+        window.findChild<ActionRow *>()->removal()->click();
+    } else {
+        picture = window.grab().toImage();
+    }
+    QVERIFY(!picture.isNull());
+
+    const QString name = QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png");
+    const QString reference = QStringLiteral(BRIMO_REFERENCE_DIR "/") + name;
+    if (qEnvironmentVariableIntValue("BRIMO_WRITE_REFERENCES")) {
+        QDir().mkpath(QStringLiteral(BRIMO_REFERENCE_DIR));
+        QVERIFY(picture.save(reference));
+        return;
+    }
+    const QImage expected(reference);
+    QVERIFY2(!expected.isNull(), qPrintable(reference));
+    const QString differs = difference(picture, expected);
+    if (!differs.isEmpty()) {
+        const QString actual = QStringLiteral(BRIMO_SCREENSHOT_DIR "/differs-") + name;
+        QDir().mkpath(QStringLiteral(BRIMO_SCREENSHOT_DIR));
+        picture.save(actual);
+        QFAIL(qPrintable(differs + QStringLiteral("; drawn now: ") + actual));
+    }
+}
+
+QTEST_MAIN(AppearanceTest)
+#include "tst_appearance.moc"
