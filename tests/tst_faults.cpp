@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -194,7 +195,10 @@ struct Call {
 
 QList<Call> actionCalls(const QStringList &trace)
 {
+    static const QRegularExpression pipe(QStringLiteral("^pipe2?\\(\\[(\\d+), (\\d+)\\]"));
+    static const QRegularExpression onDescriptor(QStringLiteral("^\\w+\\((\\d+)[,)]"));
     QHash<QString, int> counts;
+    QSet<QString> pipeEnds;
     QList<Call> calls;
     bool inAction = false;
     for (const QString &line : trace) {
@@ -204,7 +208,18 @@ QList<Call> actionCalls(const QStringList &trace)
         if (name.isEmpty())
             continue;
         const int count = ++counts[name];
-        // Memory mappings are not file operations.
+        // Not the action's file operations: memory mappings, and the pipes through which a
+        // sanitizer build probes its memory.
+        if (const auto made = pipe.match(line); made.hasMatch()) {
+            pipeEnds << made.captured(1) << made.captured(2);
+            continue;
+        }
+        if (const QString descriptor = onDescriptor.match(line).captured(1);
+            pipeEnds.contains(descriptor)) {
+            if (name == QStringLiteral("close"))
+                pipeEnds.remove(descriptor);
+            continue;
+        }
         if (inAction && name != QStringLiteral("access") && name != QStringLiteral("mmap"))
             calls.append({name, count, line});
     }
@@ -250,15 +265,23 @@ private:
     QTemporaryDir logs_;
 };
 
+// Elsewhere the proofs need strace and the right to trace; in CI they must run.
+#define SKIP_OUTSIDE_CI(reason)                                                                    \
+    do {                                                                                           \
+        if (qEnvironmentVariableIsSet("CI"))                                                       \
+            QFAIL(reason);                                                                         \
+        QSKIP(reason);                                                                             \
+    } while (false)
+
 void FaultTest::initTestCase()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
-        QSKIP("needs strace");
+        SKIP_OUTSIDE_CI("needs strace");
     TempHome home;
     const DriverRun run = runDriver(QStringLiteral("remove"), home.path(),
                                     straceLog(logs_.filePath(QStringLiteral("probe.log"))));
     if (run.outcome != QStringLiteral("ok"))
-        QSKIP("strace cannot trace a process here");
+        SKIP_OUTSIDE_CI("strace cannot trace a process here");
 }
 
 void FaultTest::everyCallFailing_data()

@@ -10,7 +10,11 @@ DriverRun runDriver(const QString &action, const QString &home, const QStringLis
     QStringList command = wrapper;
     command << QStringLiteral(BRIMO_FAULT_DRIVER) << action << home << shippedManifestPath();
     QProcess process;
-    process.setProcessEnvironment(environment);
+    QProcessEnvironment driverEnvironment = environment;
+    // LeakSanitizer, in a sanitizer build, cannot work under strace.
+    if (!wrapper.isEmpty())
+        driverEnvironment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    process.setProcessEnvironment(driverEnvironment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(command.takeFirst(), command);
     DriverRun run;
