@@ -1,10 +1,10 @@
-// checkExistingManifest() with arbitrary bytes at the destination: it passes exactly for a
-// well-formed file carrying the add-in's Id, refuses anything else as a foreign file, and never
-// changes the file.
+// checkExistingManifest() with arbitrary bytes at the destination: it passes only for the
+// add-in's own manifest, refuses anything else as a foreign file, and never changes the file.
+// Where the naive second reading can judge the bytes, the guard must agree with it.
 
+#include "NaiveReading.h"
 #include "engine/ExcelInstaller.h"
 #include "engine/InstallerFailure.h"
-#include "manifest/ManifestReader.h"
 #include "platform/FileError.h"
 
 #include <QDir>
@@ -39,19 +39,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         __builtin_trap();
     file.close();
 
-    ManifestReader reader;
-    const bool own = reader.parse(bytes) && reader.id == ExcelInstaller::id;
+    std::optional<bool> passed;
     try {
         installer.checkExistingManifest();
-        if (!own)
-            __builtin_trap(); // a foreign file passed the guard
+        passed = true;
     } catch (const InstallerFailure &failure) {
-        if (own || failure.message() != QStringLiteral("На месте подключения находится другой "
-                                                       "файл. Он сохранён без изменений."))
+        if (failure.message() != QStringLiteral("На месте подключения находится другой файл. Он "
+                                                "сохранён без изменений."))
             __builtin_trap();
+        passed = false;
     } catch (const FileError &) {
         // Allowed: the file could not be read.
     }
+    const std::optional<bool> own =
+        NaiveReading::isOwnManifest(std::string_view(bytes.constData(), size_t(bytes.size())),
+                                    "5e2a7c41-0b93-4d68-a1f7-92c4e0d3b815");
+    if (passed && own && *passed != *own)
+        __builtin_trap(); // the two readings disagree
     if (readBack(installer.destination()) != bytes)
         __builtin_trap();
     return 0;

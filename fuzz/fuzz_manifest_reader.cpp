@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
     // Every collected URL must be one that the reader was asked to keep.
     if (wellFormed) {
-        for (const QString &url : reader.urls) {
+        for (const QString &url : reader.urls()) {
             if (!url.contains(u"://"))
                 __builtin_trap();
         }

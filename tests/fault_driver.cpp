@@ -7,9 +7,8 @@
 // access("/brimo-fault-window/begin") and ".../end", so a trace shows which calls are the action's.
 
 #include "engine/ExcelInstaller.h"
-#include "engine/InstallerFailure.h"
 #include "model/InstallerModel.h"
-#include "platform/PlatformError.h"
+#include "platform/UserFacingError.h"
 
 #include <chrono>
 #include <cstdio>
@@ -25,10 +24,8 @@ QString outcomeOf(void (*action)(const ExcelInstaller &), const ExcelInstaller &
     QString outcome = QStringLiteral("ok");
     try {
         action(installer);
-    } catch (const InstallerFailure &failure) {
-        outcome = failure.message();
-    } catch (const PlatformError &error) {
-        outcome = error.description();
+    } catch (const UserFacingError &failure) {
+        outcome = failure.text();
     } catch (const std::exception &other) {
         outcome = QStringLiteral("unexpected: ") + QString::fromUtf8(other.what());
     }

@@ -376,11 +376,10 @@ void InstallerTest::fileErrorsNameTheOperationFileAndReason()
         home.installer(shippedManifest()).install();
         QFAIL("a folder at the destination was read as a file");
     } catch (const FileError &error) {
-        QCOMPARE(error.description(),
-                 QStringLiteral("Не удалось прочитать файл «%1»: на этом месте "
-                                "находится папка.")
-                     .arg(home.destination()));
-        QCOMPARE(QString::fromUtf8(error.what()), error.description());
+        QCOMPARE(error.text(), QStringLiteral("Не удалось прочитать файл «%1»: на этом месте "
+                                              "находится папка.")
+                                   .arg(home.destination()));
+        QCOMPARE(QString::fromUtf8(error.what()), error.text());
     }
     QVERIFY(QFileInfo(home.destination()).isDir());
 }

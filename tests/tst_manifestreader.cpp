@@ -62,10 +62,10 @@ void ManifestReaderTest::collects()
     QFETCH(QByteArray, document);
     ManifestReader reader;
     QVERIFY(reader.parse(document));
-    QTEST(reader.id, "id");
-    QTEST(reader.version, "version");
-    QTEST(reader.urls, "urls");
-    QTEST(reader.hosts, "hosts");
+    QTEST(reader.id(), "id");
+    QTEST(reader.version(), "version");
+    QTEST(reader.urls(), "urls");
+    QTEST(reader.hosts(), "hosts");
 }
 
 void ManifestReaderTest::malformedDocumentsFail_data()
@@ -104,7 +104,7 @@ void ManifestReaderTest::neverLoadsALocalExternalEntity()
                                 "\">]><A><Id>&ext;</Id></A>";
     ManifestReader reader;
     reader.parse(document);
-    QCOMPARE(reader.id, QString());
+    QCOMPARE(reader.id(), QString());
 }
 
 void ManifestReaderTest::neverConnectsForAnExternalDtd()
@@ -117,7 +117,7 @@ void ManifestReaderTest::neverConnectsForAnExternalDtd()
     ManifestReader reader;
     reader.parse(document);
     QVERIFY(!server.waitForNewConnection(200));
-    QCOMPARE(reader.id, QString());
+    QCOMPARE(reader.id(), QString());
 }
 
 // No add-in manifest declares a document type, and refusing one leaves no entity to expand:
@@ -151,7 +151,7 @@ void ManifestReaderTest::documentTypeIsRefused()
     QFETCH(QByteArray, document);
     ManifestReader reader;
     QVERIFY(!reader.parse(document));
-    QVERIFY(reader.id.isEmpty());
+    QVERIFY(reader.id().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(ManifestReaderTest)

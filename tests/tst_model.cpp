@@ -128,6 +128,7 @@ private slots:
     void actions_data();
     void actions();
     void excelRunningIsAskedOnEveryRead();
+    void failureWithoutATextOfItsOwnReadsAsRussian();
     void launchErrorArrivesLaterOnTheMainThread();
     void pendingLaunchKeepsTheModelUntilTheMainThreadDropsIt_data();
     void pendingLaunchKeepsTheModelUntilTheMainThreadDropsIt();
@@ -332,6 +333,18 @@ void ModelTest::excelRunningIsAskedOnEveryRead()
     model->openExcel();
     QCOMPARE(changes.count(), 0);
     QVERIFY(workspace->opened.isEmpty());
+}
+
+void ModelTest::failureWithoutATextOfItsOwnReadsAsRussian()
+{
+    TempHome home;
+    const auto model =
+        InstallerModel::create(std::make_shared<FakeWorkspace>(), std::nullopt, home.path());
+    model->fail(std::bad_alloc());
+    QCOMPARE(model->headline(), failureHeadline);
+    QCOMPARE(model->message(), QStringLiteral("В установщике произошла непредвиденная ошибка. "
+                                              "Повторите попытку."));
+    QVERIFY(model->failed());
 }
 
 void ModelTest::launchErrorArrivesLaterOnTheMainThread()

@@ -160,7 +160,6 @@ void ValidationTest::validateRefusesWithTheDamagedMessage()
         } catch (const InstallerFailure &failure) {
             QCOMPARE(failure.message(),
                      QStringLiteral("Файл подключения повреждён. Скачайте установщик заново."));
-            QCOMPARE(failure.errorDescription(), failure.message());
             QCOMPARE(QString::fromUtf8(failure.what()), failure.message());
         }
     }

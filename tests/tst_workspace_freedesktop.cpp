@@ -199,7 +199,7 @@ void FreedesktopWorkspaceTest::launchFailsForAMissingProgram()
     workspace->openApplication(*location, completions.completion());
     QVERIFY(completions.arrived.tryAcquire(1, 10000));
     QVERIFY(completions.error);
-    QCOMPARE(completions.error->description(),
+    QCOMPARE(completions.error->text(),
              QStringLiteral("Не удалось открыть «/nonexistent/excel»: программа не найдена или не "
                             "может быть запущена."));
     // An entry removed after start-up fails the same way, with its own reason.

@@ -3,7 +3,6 @@
 #include "InstallerRelease.h"
 #include "engine/InstallerFailure.h"
 #include "manifest/ManifestDigest.h"
-#include "manifest/ManifestReader.h"
 #include "manifest/ManifestValidation.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
@@ -133,8 +132,7 @@ ExcelInstaller::Placement ExcelInstaller::inspect() const
     case FileContent::Kind::File:
         break;
     }
-    ManifestReader reader;
-    if (!reader.parse(existing.bytes) || reader.id != id)
+    if (!isAddinManifest(existing.bytes))
         throw InstallerFailure(foreignFileMessage);
     found.existing = std::move(existing);
     return found;

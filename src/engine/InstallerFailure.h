@@ -1,23 +1,11 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-#include <exception>
+#include "platform/UserFacingError.h"
 
-// The installer's own refusal: one finished Russian message that is shown to the user
-// unchanged.
-class InstallerFailure : public std::exception {
+// The installer's own refusal: one finished Russian message, shown to the user unchanged.
+class InstallerFailure : public UserFacingError {
 public:
-    explicit InstallerFailure(QString message)
-        : message_(std::move(message)), utf8_(message_.toUtf8())
-    {
-    }
+    explicit InstallerFailure(QString message) : UserFacingError(std::move(message)) {}
 
-    const QString &message() const { return message_; }
-    QString errorDescription() const { return message_; }
-    const char *what() const noexcept override { return utf8_.constData(); }
-
-private:
-    QString message_;
-    QByteArray utf8_;
+    const QString &message() const { return text(); }
 };

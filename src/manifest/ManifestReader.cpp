@@ -45,26 +45,26 @@ bool ManifestReader::parse(const QByteArray &document)
 
 void ManifestReader::startElement(QStringView name, const QXmlStreamAttributes &attributes)
 {
-    element = name.toString();
+    element_ = name.toString();
     if (name == u"Host") {
         if (const QXmlStreamAttribute *hostName = findAttribute(attributes, u"Name"))
-            hosts.append(hostName->value().toString());
+            hosts_.append(hostName->value().toString());
     }
     if (const QXmlStreamAttribute *value = findAttribute(attributes, u"DefaultValue")) {
         if (value->value().contains(u"://"))
-            urls.append(value->value().toString());
+            urls_.append(value->value().toString());
     }
 }
 
 void ManifestReader::characters(QStringView text)
 {
-    if (element == u"Id")
-        id.append(text);
-    else if (element == u"Version")
-        version.append(text);
+    if (element_ == u"Id")
+        id_.append(text);
+    else if (element_ == u"Version")
+        version_.append(text);
 }
 
 void ManifestReader::endElement()
 {
-    element.clear();
+    element_.clear();
 }

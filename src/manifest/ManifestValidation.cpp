@@ -34,20 +34,26 @@ bool isServiceUrl(QStringView url, QStringView host)
            QString::fromUtf8(written.data(), qsizetype(written.size())) == host;
 }
 
+bool isAddinManifest(const QByteArray &document)
+{
+    ManifestReader reader;
+    return reader.parse(document) && reader.id() == QStringView(addinIdentifier);
+}
+
 ManifestCheck checkManifest(const QByteArray &manifest, const ManifestExpectation &expected)
 {
     ManifestReader reader;
     if (!reader.parse(manifest))
         return ManifestCheck::NotWellFormed;
-    if (reader.id != expected.id)
+    if (reader.id() != expected.id)
         return ManifestCheck::WrongId;
-    if (reader.hosts != QStringList{QStringLiteral("Workbook")})
+    if (reader.hosts() != QStringList{QStringLiteral("Workbook")})
         return ManifestCheck::WrongHosts;
-    if (reader.version != expected.version)
+    if (reader.version() != expected.version)
         return ManifestCheck::WrongVersion;
-    if (reader.urls.isEmpty())
+    if (reader.urls().isEmpty())
         return ManifestCheck::NoUrls;
-    for (const QString &url : reader.urls) {
+    for (const QString &url : reader.urls()) {
         if (!isServiceUrl(url, expected.serviceHost))
             return ManifestCheck::ForeignUrl;
     }

@@ -29,6 +29,10 @@ enum class ManifestCheck {
 
 ManifestCheck checkManifest(const QByteArray &manifest, const ManifestExpectation &expected);
 
+// True when the document is a well-formed manifest whose Id is exactly the add-in's: the
+// add-in's own file, of whatever release, which the installer may replace or remove.
+bool isAddinManifest(const QByteArray &document);
+
 // True when `url` parses as a URL whose scheme is exactly "https" and whose host is exactly
 // `host`, both as written.
 bool isServiceUrl(QStringView url, QStringView host);

@@ -50,8 +50,12 @@ bool InstallerModel::excelRunning() const
 
 void InstallerModel::fail(const std::exception &error)
 {
+    const auto *userFacing = dynamic_cast<const UserFacingError *>(&error);
     write(headline_, failureHeadline);
-    write(message_, QString::fromUtf8(error.what()));
+    // Anything else (running out of memory, say) has no text fit to show.
+    write(message_, userFacing ? userFacing->text()
+                               : QStringLiteral("В установщике произошла непредвиденная ошибка. "
+                                                "Повторите попытку."));
     write(failed_, true);
 }
 
