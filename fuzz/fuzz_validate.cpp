@@ -1,9 +1,9 @@
 // validate() on arbitrary bytes: it accepts only this release's manifest, and refuses
 // everything else with exactly the damaged-file failure.
 
-#include "InstallerRelease.h"
 #include "engine/ExcelInstaller.h"
 #include "engine/InstallerFailure.h"
+#include "manifest/InstallerRelease.h"
 #include "manifest/ManifestDigest.h"
 
 #include <cstdint>

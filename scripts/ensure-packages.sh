@@ -6,7 +6,8 @@ set -euo pipefail
 build=(build-essential cmake qt6-base-dev qt6-base-dev-tools libboost-url1.81-dev)
 case "${1:-build}" in
     build) wanted=("${build[@]}") ;;
-    test) wanted=("${build[@]}" libxml2-utils clang libclang-rt-14-dev strace dpkg-dev fonts-dejavu-core) ;;
+    test) wanted=("${build[@]}" libxml2-utils clang clang-format libclang-rt-14-dev strace dpkg-dev
+                   fonts-dejavu-core) ;;
     fuzz) wanted=("${build[@]}" clang libclang-rt-14-dev) ;;
     package) wanted=("${build[@]}" dpkg-dev strace) ;;
     run) wanted=("${build[@]}" xvfb xauth x11-utils imagemagick) ;;

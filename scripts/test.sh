@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test through CTest; then the same suite
-# built with AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of every fuzz
-# target (FUZZ_SECONDS each, default 60), and the Debian package checked as installed.
+# Installs what is missing, checks that every source is formatted, builds, and runs every test
+# through CTest; then the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer,
+# and a short run of every fuzz target (FUZZ_SECONDS each, default 60), and the Debian package
+# checked as installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/ensure-packages.sh test
 jobs=$(nproc)
+
+echo "== Formatting: every source as clang-format writes it"
+git ls-files -z -- '*.cpp' '*.h' '*.mm' | xargs -0 clang-format --dry-run --Werror
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug
 cmake --build build --parallel "$jobs"

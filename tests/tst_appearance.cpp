@@ -83,7 +83,6 @@ void AppearanceTest::looksAsBefore()
 {
     QFETCH(State, state);
     TempHome home;
-    qputenv("HOME", home.path().toLocal8Bit());
     if (state == State::Installed || state == State::ConfirmationOpen)
         TempHome::writeFile(home.destination(), shippedManifest());
     auto workspace = std::make_shared<FakeWorkspace>();
@@ -92,7 +91,7 @@ void AppearanceTest::looksAsBefore()
     const QString resource = home.path() + QStringLiteral("/resources/manifest.xml");
     TempHome::writeFile(resource, shippedManifest());
 
-    InstallerWindow window(workspace, resource);
+    InstallerWindow window(workspace, resource, home.path());
     window.show();
     QApplication::setActiveWindow(&window);
     QVERIFY(QTest::qWaitForWindowActive(&window));

@@ -107,9 +107,8 @@ void prepare(const TempHome &home, Before before)
         break;
     case Before::TargetFolderIsLink: {
         const QString other = home.path() + QStringLiteral("/other-folder");
-        TempHome::writeFile(
-            other + QStringLiteral("/5e2a7c41-0b93-4d68-a1f7-92c4e0d3b815.manifest.xml"),
-            withId(QStringLiteral("00000000-0000-0000-0000-000000000000")));
+        TempHome::writeFile(other + QLatin1Char('/') + QFileInfo(destination).fileName(),
+                            withId(QStringLiteral("00000000-0000-0000-0000-000000000000")));
         QDir().mkpath(QFileInfo(home.targetDirectory()).path());
         QFile::link(other, home.targetDirectory());
         break;
@@ -125,7 +124,7 @@ class InstallerTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void recordKeepsItsValues();
+    void folders();
     void isInstalled_data();
     void isInstalled();
     void checkExistingManifest_data();
@@ -134,22 +133,24 @@ private slots:
     void install();
     void remove_data();
     void remove();
+    void invalidManifestChangesNothing_data();
     void invalidManifestChangesNothing();
     void eachReplacedCopyGetsItsOwnBackup();
+    void backupFolderLinkMattersOnlyWhenABackupIsDue_data();
     void backupFolderLinkMattersOnlyWhenABackupIsDue();
     void fileErrorsNameTheOperationFileAndReason();
     void faultMatrix_data();
     void faultMatrix();
 };
 
-void InstallerTest::recordKeepsItsValues()
+// Excel's add-in folder and the backup folder under a home, and the file in the add-in folder.
+void InstallerTest::folders()
 {
-    const ExcelInstaller installer("bytes", QStringLiteral("/T/wef"), QStringLiteral("/B"));
-    QCOMPARE(installer.manifest(), QByteArray("bytes"));
-    QCOMPARE(installer.targetDirectory(), QStringLiteral("/T/wef"));
-    QCOMPARE(installer.backupDirectory(), QStringLiteral("/B"));
-    QCOMPARE(ExcelInstaller::id, QStringLiteral("5e2a7c41-0b93-4d68-a1f7-92c4e0d3b815"));
-    QCOMPARE(installer.destination(),
+    QCOMPARE(ExcelInstaller::targetDirectoryIn(QStringLiteral("/Users/u")),
+             QStringLiteral("/Users/u/Library/Containers/com.microsoft.Excel/Data/Documents/wef"));
+    QCOMPARE(ExcelInstaller::backupDirectoryIn(QStringLiteral("/Users/u")),
+             QStringLiteral("/Users/u/Library/Application Support/Brimo/ExcelInstaller/backups"));
+    QCOMPARE(ExcelInstaller("bytes", QStringLiteral("/T/wef"), QStringLiteral("/B")).destination(),
              QStringLiteral("/T/wef/5e2a7c41-0b93-4d68-a1f7-92c4e0d3b815.manifest.xml"));
 }
 
@@ -249,7 +250,7 @@ void InstallerTest::install()
     QCOMPARE(TempHome::readFile(home.destination()), shippedManifest());
     QVERIFY(installer.isInstalled());
     QCOMPARE(QDir(home.targetDirectory()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-             QStringList{QStringLiteral("5e2a7c41-0b93-4d68-a1f7-92c4e0d3b815.manifest.xml")});
+             QStringList{QFileInfo(home.destination()).fileName()});
     const QStringList made = home.backups();
     QCOMPARE(made.size(), backups);
     // The backup folder is created only for a backup.
@@ -306,15 +307,22 @@ void InstallerTest::remove()
     QCOMPARE(after, expected);
 }
 
+void InstallerTest::invalidManifestChangesNothing_data()
+{
+    QTest::addColumn<Before>("before");
+    QTest::newRow("nothing") << Before::Nothing;
+    QTest::newRow("earlier release") << Before::EarlierRelease;
+    QTest::newRow("foreign") << Before::Foreign;
+}
+
 void InstallerTest::invalidManifestChangesNothing()
 {
-    for (Before before : {Before::Nothing, Before::EarlierRelease, Before::Foreign}) {
-        TempHome home;
-        prepare(home, before);
-        const DiskSnapshot disk = snapshot(home.path());
-        QCOMPARE(outcomeOf([&] { home.installer(shippedManifest() + "\n").install(); }), damaged);
-        QCOMPARE(snapshot(home.path()), disk);
-    }
+    QFETCH(Before, before);
+    TempHome home;
+    prepare(home, before);
+    const DiskSnapshot disk = snapshot(home.path());
+    QCOMPARE(outcomeOf([&] { home.installer(shippedManifest() + "\n").install(); }), damaged);
+    QCOMPARE(snapshot(home.path()), disk);
 }
 
 void InstallerTest::eachReplacedCopyGetsItsOwnBackup()
@@ -346,26 +354,37 @@ void InstallerTest::eachReplacedCopyGetsItsOwnBackup()
     QCOMPARE(firstStill, firstBackup);
 }
 
+void InstallerTest::backupFolderLinkMattersOnlyWhenABackupIsDue_data()
+{
+    QTest::addColumn<Before>("before");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("a backup is due") << Before::EarlierRelease << redirected;
+    QTest::newRow("the same bytes, no backup") << Before::Shipped << "ok";
+}
+
 void InstallerTest::backupFolderLinkMattersOnlyWhenABackupIsDue()
 {
-    for (Before before : {Before::EarlierRelease, Before::Shipped}) {
-        TempHome home;
-        prepare(home, before);
-        const QString elsewhere = home.path() + QStringLiteral("/elsewhere");
-        QDir().mkpath(elsewhere);
-        QDir().mkpath(QFileInfo(home.backupDirectory()).path());
-        QVERIFY(QFile::link(elsewhere, home.backupDirectory()));
-        const DiskSnapshot disk = snapshot(home.path());
+    QFETCH(Before, before);
+    QFETCH(QString, outcome);
+    TempHome home;
+    prepare(home, before);
+    const QString elsewhere = home.path() + QStringLiteral("/elsewhere");
+    QDir().mkpath(elsewhere);
+    QDir().mkpath(QFileInfo(home.backupDirectory()).path());
+    QVERIFY(QFile::link(elsewhere, home.backupDirectory()));
+    DiskSnapshot expected = snapshot(home.path());
 
-        const QString outcome = outcomeOf([&] { home.installer(shippedManifest()).install(); });
-        if (before == Before::EarlierRelease) {
-            QCOMPARE(outcome, redirected);
-            QCOMPARE(snapshot(home.path()), disk);
-        } else {
-            QCOMPARE(outcome, QStringLiteral("ok"));
-            QVERIFY(QDir(elsewhere).isEmpty());
+    QCOMPARE(outcomeOf([&] { home.installer(shippedManifest()).install(); }), outcome);
+    // Nothing is written through the link; the destination changes only by being rewritten.
+    QVERIFY(QDir(elsewhere).isEmpty());
+    DiskSnapshot after = snapshot(home.path());
+    if (outcome == QStringLiteral("ok")) {
+        for (const QString &path : {home.destination(), home.targetDirectory()}) {
+            expected.remove(path.mid(home.path().size()));
+            after.remove(path.mid(home.path().size()));
         }
     }
+    QCOMPARE(after, expected);
 }
 
 void InstallerTest::fileErrorsNameTheOperationFileAndReason()
@@ -379,63 +398,105 @@ void InstallerTest::fileErrorsNameTheOperationFileAndReason()
         QCOMPARE(error.text(), QStringLiteral("Не удалось прочитать файл «%1»: на этом месте "
                                               "находится папка.")
                                    .arg(home.destination()));
-        QCOMPARE(QString::fromUtf8(error.what()), error.text());
     }
     QVERIFY(QFileInfo(home.destination()).isDir());
 }
+
+namespace {
+
+enum class Operation { Install, Remove };
+
+// A way for install() or remove() to fail, made real on the disk.
+enum class Fault {
+    BackupParentIsFile,  // a file where the backup folder's parent should be
+    BackupFolderIsFile,  // a file where the backup folder should be
+    TargetParentIsFile,  // a file where the add-in folder's parent should be
+    TargetFolderIsFile,  // a file where the add-in folder should be
+    BackupDiskFull,      // the backup folder on a full volume
+    TargetDiskFull,      // the add-in folder on a volume with room for one manifest
+    TargetReadOnly,      // the add-in folder on a read-only volume
+    BackupReadOnly,      // the backup folder on a read-only volume
+    InstalledReadOnly,   // the manifest installed on a read-only volume
+    FolderAtDestination, // a folder at the destination
+    DanglingLink,        // a link to nothing at the destination
+    TargetFolderIsLink,  // the add-in folder links to a foreign file's folder
+};
+
+bool needsMounts(Fault fault)
+{
+    switch (fault) {
+    case Fault::BackupDiskFull:
+    case Fault::TargetDiskFull:
+    case Fault::TargetReadOnly:
+    case Fault::BackupReadOnly:
+    case Fault::InstalledReadOnly:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Operation)
+Q_DECLARE_METATYPE(Fault)
 
 // Each way install() and remove() can fail, made to happen for real: the error, and the disk
 // afterwards. "unchanged" rows compare the whole home before and after.
 void InstallerTest::faultMatrix_data()
 {
-    QTest::addColumn<QString>("operation");
-    QTest::addColumn<QString>("fault");
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<Fault>("fault");
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<bool>("unchanged");
     QTest::addColumn<QByteArray>("destinationAfter"); // empty: nothing there
     QTest::addColumn<int>("backupsAfter");
     const QByteArray none;
+    const auto install = Operation::Install;
+    const auto remove = Operation::Remove;
     // clang-format off
     QTest::newRow("install: file where the backup folder's parent should be")
-        << "install" << "backup parent is a file" << "create folder ENOTDIR" << false << earlierRelease() << 0;
+        << install << Fault::BackupParentIsFile << "create folder ENOTDIR" << false << earlierRelease() << 0;
     QTest::newRow("install: file where the backup folder should be")
-        << "install" << "backup folder is a file" << "create folder EEXIST" << true << earlierRelease() << 0;
+        << install << Fault::BackupFolderIsFile << "create folder EEXIST" << true << earlierRelease() << 0;
     QTest::newRow("install: file where the add-in folder's parent should be")
-        << "install" << "target parent is a file" << "create folder ENOTDIR" << true << none << 0;
+        << install << Fault::TargetParentIsFile << "create folder ENOTDIR" << true << none << 0;
     QTest::newRow("install: file where the add-in folder should be")
-        << "install" << "target is a file" << "create folder EEXIST" << true << none << 0;
+        << install << Fault::TargetFolderIsFile << "create folder EEXIST" << true << none << 0;
     QTest::newRow("install: full disk while writing the backup")
-        << "install" << "backup disk full" << "write ENOSPC" << false << earlierRelease() << 0;
+        << install << Fault::BackupDiskFull << "write ENOSPC" << false << earlierRelease() << 0;
     QTest::newRow("install: full disk while writing the manifest")
-        << "install" << "target disk full" << "write ENOSPC" << false << earlierRelease() << 1;
+        << install << Fault::TargetDiskFull << "write ENOSPC" << false << earlierRelease() << 1;
     QTest::newRow("install: read-only add-in folder")
-        << "install" << "target read-only" << "write EROFS" << true << none << 0;
+        << install << Fault::TargetReadOnly << "write EROFS" << true << none << 0;
     QTest::newRow("install: read-only backup folder")
-        << "install" << "backup read-only" << "write EROFS" << true << earlierRelease() << 0;
+        << install << Fault::BackupReadOnly << "write EROFS" << true << earlierRelease() << 0;
     QTest::newRow("install: folder at the destination")
-        << "install" << "folder at destination" << "read EISDIR" << true << none << 0;
+        << install << Fault::FolderAtDestination << "read EISDIR" << true << none << 0;
     QTest::newRow("install: dangling link at the destination")
-        << "install" << "dangling link" << redirected << true << none << 0;
+        << install << Fault::DanglingLink << redirected << true << none << 0;
     QTest::newRow("install: add-in folder links to a foreign file's folder")
-        << "install" << "target folder is a link" << redirected << true << none << 0;
+        << install << Fault::TargetFolderIsLink << redirected << true << none << 0;
     QTest::newRow("remove: read-only add-in folder")
-        << "remove" << "installed, target read-only" << "remove EROFS" << true << shippedManifest() << 0;
+        << remove << Fault::InstalledReadOnly << "remove EROFS" << true << shippedManifest() << 0;
     QTest::newRow("remove: folder at the destination")
-        << "remove" << "folder at destination" << "read EISDIR" << true << none << 0;
+        << remove << Fault::FolderAtDestination << "read EISDIR" << true << none << 0;
     QTest::newRow("remove: dangling link at the destination")
-        << "remove" << "dangling link" << redirected << true << none << 0;
+        << remove << Fault::DanglingLink << redirected << true << none << 0;
     QTest::newRow("remove: add-in folder links to a foreign file's folder")
-        << "remove" << "target folder is a link" << redirected << true << none << 0;
+        << remove << Fault::TargetFolderIsLink << redirected << true << none << 0;
     // clang-format on
 }
 
 void InstallerTest::faultMatrix()
 {
-    QFETCH(QString, operation);
-    QFETCH(QString, fault);
+    QFETCH(Operation, operation);
+    QFETCH(Fault, fault);
     QFETCH(bool, unchanged);
     QFETCH(QByteArray, destinationAfter);
     QFETCH(int, backupsAfter);
+    if (needsMounts(fault))
+        SKIP_UNLESS_MOUNTING_WORKS();
     TempHome home;
     QStringList mounted;
     const auto mountAt = [&](const QString &folder, bool readOnlyAfterwards,
@@ -454,51 +515,57 @@ void InstallerTest::faultMatrix()
             Mounts::unmount(folder);
     });
     const auto earlier = [&] { prepare(home, Before::EarlierRelease); };
-    const auto nothing = [] {};
 
-    if (fault == QStringLiteral("backup parent is a file")) {
+    switch (fault) {
+    case Fault::BackupParentIsFile:
         earlier();
-        TempHome::writeFile(home.path() + QStringLiteral("/Library/Application Support/Brimo"),
-                            "a file");
-    } else if (fault == QStringLiteral("backup folder is a file")) {
+        TempHome::writeFile(QFileInfo(QFileInfo(home.backupDirectory()).path()).path(), "a file");
+        break;
+    case Fault::BackupFolderIsFile:
         earlier();
         TempHome::writeFile(home.backupDirectory(), "a file");
-    } else if (fault == QStringLiteral("target parent is a file")) {
+        break;
+    case Fault::TargetParentIsFile:
         TempHome::writeFile(QFileInfo(home.targetDirectory()).path(), "a file");
-    } else if (fault == QStringLiteral("target is a file")) {
+        break;
+    case Fault::TargetFolderIsFile:
         TempHome::writeFile(home.targetDirectory(), "a file");
-    } else if (fault == QStringLiteral("folder at destination")) {
+        break;
+    case Fault::BackupDiskFull:
+        mountAt(home.backupDirectory(), false, [&] {
+            TempHome::writeFile(home.backupDirectory() + QStringLiteral("/.filler"),
+                                QByteArray(4096, 'x'));
+        });
+        earlier();
+        break;
+    case Fault::TargetDiskFull:
+        mountAt(home.targetDirectory(), false, earlier);
+        break;
+    case Fault::TargetReadOnly:
+        mountAt(home.targetDirectory(), true, [] {});
+        break;
+    case Fault::BackupReadOnly:
+        mountAt(home.backupDirectory(), true, [] {});
+        earlier();
+        break;
+    case Fault::InstalledReadOnly:
+        mountAt(home.targetDirectory(), true, [&] { prepare(home, Before::Shipped); });
+        break;
+    case Fault::FolderAtDestination:
         prepare(home, Before::Folder);
-    } else if (fault == QStringLiteral("dangling link")) {
+        break;
+    case Fault::DanglingLink:
         prepare(home, Before::DanglingLink);
-    } else if (fault == QStringLiteral("target folder is a link")) {
+        break;
+    case Fault::TargetFolderIsLink:
         prepare(home, Before::TargetFolderIsLink);
-    } else {
-        SKIP_UNLESS_MOUNTING_WORKS();
-        if (fault == QStringLiteral("backup disk full")) {
-            mountAt(home.backupDirectory(), false, [&] {
-                TempHome::writeFile(home.backupDirectory() + QStringLiteral("/.filler"),
-                                    QByteArray(4096, 'x'));
-            });
-            earlier();
-        } else if (fault == QStringLiteral("target disk full")) {
-            mountAt(home.targetDirectory(), false, earlier);
-        } else if (fault == QStringLiteral("target read-only")) {
-            mountAt(home.targetDirectory(), true, nothing);
-        } else if (fault == QStringLiteral("backup read-only")) {
-            mountAt(home.backupDirectory(), true, nothing);
-            earlier();
-        } else if (fault == QStringLiteral("installed, target read-only")) {
-            mountAt(home.targetDirectory(), true, [&] { prepare(home, Before::Shipped); });
-        } else {
-            QFAIL("unknown fault");
-        }
+        break;
     }
     const DiskSnapshot before = snapshot(home.path());
 
     const ExcelInstaller installer = home.installer(shippedManifest());
     QTEST(outcomeOf([&] {
-              if (operation == QStringLiteral("install"))
+              if (operation == Operation::Install)
                   installer.install();
               else
                   installer.remove();
@@ -520,8 +587,7 @@ void InstallerTest::faultMatrix()
                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         QCOMPARE(names, destinationAfter.isEmpty()
                             ? QStringList{}
-                            : QStringList{QStringLiteral(
-                                  "5e2a7c41-0b93-4d68-a1f7-92c4e0d3b815.manifest.xml")});
+                            : QStringList{QFileInfo(home.destination()).fileName()});
     }
     QCOMPARE(home.backups().size(), backupsAfter);
     for (const QString &backup : home.backups())

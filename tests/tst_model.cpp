@@ -40,16 +40,29 @@ const QString excelLocation = QStringLiteral("/Applications/Microsoft Excel.app"
 
 enum class Resource { Shipped, Missing, Unreadable };
 enum class Change { None, InstallFirst, ForeignFile, FolderAtDestination };
+enum class Action { Install, Remove, OpenExcel };
 
+// The model's published state.
 struct Snapshot {
     QString headline, message;
-    bool installed, completed, failed;
+    bool installed = false, completed = false, failed = false;
     static Snapshot of(const InstallerModel &model)
     {
         return {model.headline(), model.message(), model.installed(), model.completed(),
                 model.failed()};
     }
+    friend bool operator==(const Snapshot &, const Snapshot &) = default;
 };
+
+// What QCOMPARE prints for a Snapshot.
+char *toString(const Snapshot &state)
+{
+    return QTest::toString(QStringLiteral("{%1 | %2 | installed %3, completed %4, failed %5}")
+                               .arg(state.headline, state.message)
+                               .arg(state.installed)
+                               .arg(state.completed)
+                               .arg(state.failed));
+}
 
 // Which published value each change signal announced, read off the state seen at the next
 // signal (or at the end); "" for a write that stored the value already there.
@@ -118,6 +131,8 @@ std::optional<QString> resourceAt(const TempHome &home, Resource resource)
 
 Q_DECLARE_METATYPE(Resource)
 Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(Action)
+Q_DECLARE_METATYPE(Snapshot)
 
 class ModelTest : public QObject {
     Q_OBJECT
@@ -132,9 +147,6 @@ private slots:
     void launchErrorArrivesLaterOnTheMainThread();
     void pendingLaunchKeepsTheModelUntilTheMainThreadDropsIt_data();
     void pendingLaunchKeepsTheModelUntilTheMainThreadDropsIt();
-
-private:
-    TempHome *home_ = nullptr;
 };
 
 void ModelTest::startup_data()
@@ -142,19 +154,22 @@ void ModelTest::startup_data()
     QTest::addColumn<bool>("excelFound");
     QTest::addColumn<Resource>("resource");
     QTest::addColumn<bool>("alreadyInstalled");
-    QTest::addColumn<QString>("headline");
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<bool>("installed");
-    QTest::addColumn<bool>("failed");
+    QTest::addColumn<Snapshot>("state");
     QTest::addColumn<bool>("hasInstaller");
+    const Snapshot start{.headline = startHeadline, .message = startMessage};
+    const Snapshot startInstalled{
+        .headline = startHeadline, .message = startMessage, .installed = true};
+    const Snapshot noExcel{.headline = noExcelHeadline, .message = noExcelMessage, .failed = true};
+    const Snapshot noExcelInstalled{
+        .headline = noExcelHeadline, .message = noExcelMessage, .installed = true, .failed = true};
     // clang-format off
-    QTest::newRow("Excel, manifest") << true << Resource::Shipped << false << startHeadline << startMessage << false << false << true;
-    QTest::newRow("Excel, manifest, installed earlier") << true << Resource::Shipped << true << startHeadline << startMessage << true << false << true;
-    QTest::newRow("Excel, no manifest") << true << Resource::Missing << true << startHeadline << startMessage << false << false << false;
-    QTest::newRow("Excel, unreadable manifest") << true << Resource::Unreadable << true << startHeadline << startMessage << false << false << false;
-    QTest::newRow("no Excel, manifest") << false << Resource::Shipped << false << noExcelHeadline << noExcelMessage << false << true << true;
-    QTest::newRow("no Excel, manifest, installed earlier") << false << Resource::Shipped << true << noExcelHeadline << noExcelMessage << true << true << true;
-    QTest::newRow("no Excel, no manifest") << false << Resource::Missing << false << noExcelHeadline << noExcelMessage << false << true << false;
+    QTest::newRow("Excel, manifest") << true << Resource::Shipped << false << start << true;
+    QTest::newRow("Excel, manifest, installed earlier") << true << Resource::Shipped << true << startInstalled << true;
+    QTest::newRow("Excel, no manifest") << true << Resource::Missing << true << start << false;
+    QTest::newRow("Excel, unreadable manifest") << true << Resource::Unreadable << true << start << false;
+    QTest::newRow("no Excel, manifest") << false << Resource::Shipped << false << noExcel << true;
+    QTest::newRow("no Excel, manifest, installed earlier") << false << Resource::Shipped << true << noExcelInstalled << true;
+    QTest::newRow("no Excel, no manifest") << false << Resource::Missing << false << noExcel << false;
     // clang-format on
 }
 
@@ -164,20 +179,15 @@ void ModelTest::startup()
     QFETCH(Resource, resource);
     QFETCH(bool, alreadyInstalled);
     TempHome home;
-    qputenv("HOME", home.path().toLocal8Bit());
     if (alreadyInstalled)
         TempHome::writeFile(home.destination(), shippedManifest());
     auto workspace = std::make_shared<FakeWorkspace>();
     if (excelFound)
         workspace->excelLocation = excelLocation;
 
-    const auto model = InstallerModel::create(workspace, resourceAt(home, resource));
+    const auto model = InstallerModel::create(workspace, resourceAt(home, resource), home.path());
 
-    QTEST(model->headline(), "headline");
-    QTEST(model->message(), "message");
-    QTEST(model->installed(), "installed");
-    QVERIFY(!model->completed());
-    QTEST(model->failed(), "failed");
+    QTEST(Snapshot::of(*model), "state");
     QTEST(model->installer().has_value(), "hasInstaller");
     QCOMPARE(model->excelURL(), excelFound ? std::optional(excelLocation) : std::nullopt);
     if (model->installer()) {
@@ -196,52 +206,49 @@ void ModelTest::actions_data()
     QTest::addColumn<bool>("installedAtStart");
     QTest::addColumn<Change>("change"); // made after start-up, before the action
     QTest::addColumn<bool>("running");
-    QTest::addColumn<QString>("action");
-    QTest::addColumn<QString>("headline");
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<bool>("installed");
-    QTest::addColumn<bool>("completed");
-    QTest::addColumn<bool>("failed");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<Snapshot>("state"); // an empty message: the error names the destination
     QTest::addColumn<QStringList>("writes");
     const QStringList failWrites{"headline", "message", "failed"};
+    const Snapshot start{.headline = startHeadline, .message = startMessage};
     // clang-format off
     QTest::newRow("install, no installer")
-        << Resource::Missing << false << Change::None << false << "install"
-        << failureHeadline << missingManifest << false << false << true << failWrites;
+        << Resource::Missing << false << Change::None << false << Action::Install
+        << Snapshot{.headline = failureHeadline, .message = missingManifest, .failed = true} << failWrites;
     QTest::newRow("install, installer throws")
-        << Resource::Shipped << false << Change::ForeignFile << false << "install"
-        << failureHeadline << foreignFile << false << false << true << failWrites;
+        << Resource::Shipped << false << Change::ForeignFile << false << Action::Install
+        << Snapshot{.headline = failureHeadline, .message = foreignFile, .failed = true} << failWrites;
     QTest::newRow("install, Excel running")
-        << Resource::Shipped << false << Change::None << true << "install"
-        << connected << runningText << true << true << false
+        << Resource::Shipped << false << Change::None << true << Action::Install
+        << Snapshot{.headline = connected, .message = runningText, .installed = true, .completed = true}
         << QStringList{"installed", "completed", "", "headline", "message"};
     QTest::newRow("install, Excel not running")
-        << Resource::Shipped << false << Change::None << false << "install"
-        << connected << notRunningText << true << true << false
+        << Resource::Shipped << false << Change::None << false << Action::Install
+        << Snapshot{.headline = connected, .message = notRunningText, .installed = true, .completed = true}
         << QStringList{"installed", "completed", "", "headline", "message"};
     QTest::newRow("install again")
-        << Resource::Shipped << false << Change::InstallFirst << true << "install"
-        << connected << runningText << true << true << false
+        << Resource::Shipped << false << Change::InstallFirst << true << Action::Install
+        << Snapshot{.headline = connected, .message = runningText, .installed = true, .completed = true}
         << QStringList{"", "", "", "", ""};
     QTest::newRow("install fails after a success")
-        << Resource::Shipped << false << Change::FolderAtDestination << false << "install"
-        << failureHeadline << "" << true << true << true << failWrites;
+        << Resource::Shipped << false << Change::FolderAtDestination << false << Action::Install
+        << Snapshot{.headline = failureHeadline, .message = "", .installed = true, .completed = true, .failed = true} << failWrites;
     QTest::newRow("remove")
-        << Resource::Shipped << true << Change::None << false << "remove"
-        << removedHeadline << removedText << false << false << false
+        << Resource::Shipped << true << Change::None << false << Action::Remove
+        << Snapshot{.headline = removedHeadline, .message = removedText}
         << QStringList{"installed", "", "", "headline", "message"};
     QTest::newRow("remove, installer throws")
-        << Resource::Shipped << true << Change::ForeignFile << false << "remove"
-        << failureHeadline << foreignFile << true << false << true << failWrites;
+        << Resource::Shipped << true << Change::ForeignFile << false << Action::Remove
+        << Snapshot{.headline = failureHeadline, .message = foreignFile, .installed = true, .failed = true} << failWrites;
     QTest::newRow("remove, no installer")
-        << Resource::Missing << false << Change::None << false << "remove"
-        << startHeadline << startMessage << false << false << false << QStringList{};
+        << Resource::Missing << false << Change::None << false << Action::Remove
+        << start << QStringList{};
     QTest::newRow("open, Excel running")
-        << Resource::Shipped << false << Change::InstallFirst << true << "openExcel"
-        << connected << alreadyOpen << true << true << false << QStringList{"message"};
+        << Resource::Shipped << false << Change::InstallFirst << true << Action::OpenExcel
+        << Snapshot{.headline = connected, .message = alreadyOpen, .installed = true, .completed = true} << QStringList{"message"};
     QTest::newRow("open, launch succeeds")
-        << Resource::Shipped << false << Change::None << false << "openExcel"
-        << startHeadline << startMessage << false << false << false << QStringList{};
+        << Resource::Shipped << false << Change::None << false << Action::OpenExcel
+        << start << QStringList{};
     // clang-format on
 }
 
@@ -251,15 +258,15 @@ void ModelTest::actions()
     QFETCH(bool, installedAtStart);
     QFETCH(Change, change);
     QFETCH(bool, running);
-    QFETCH(QString, action);
+    QFETCH(Action, action);
+    QFETCH(Snapshot, state);
     TempHome home;
-    qputenv("HOME", home.path().toLocal8Bit());
     if (installedAtStart)
         TempHome::writeFile(home.destination(), shippedManifest());
     auto workspace = std::make_shared<FakeWorkspace>();
     workspace->excelLocation = excelLocation;
     workspace->running = running;
-    const auto model = InstallerModel::create(workspace, resourceAt(home, resource));
+    const auto model = InstallerModel::create(workspace, resourceAt(home, resource), home.path());
 
     switch (change) {
     case Change::None:
@@ -279,40 +286,41 @@ void ModelTest::actions()
 
     WriteRecorder recorder(*model);
     const int queriesBefore = workspace->runningQueries;
-    if (action == QStringLiteral("install"))
+    switch (action) {
+    case Action::Install:
         model->install();
-    else if (action == QStringLiteral("remove"))
+        break;
+    case Action::Remove:
         model->remove();
-    else
+        break;
+    case Action::OpenExcel:
         model->openExcel();
+        break;
+    }
     workspace->finishLaunches();
     QCoreApplication::processEvents();
 
-    QTEST(model->headline(), "headline");
-    if (change != Change::FolderAtDestination)
-        QTEST(model->message(), "message");
-    else
-        QVERIFY(model->message().contains(home.destination()));
-    QTEST(model->installed(), "installed");
-    QTEST(model->completed(), "completed");
-    QTEST(model->failed(), "failed");
+    Snapshot after = Snapshot::of(*model);
+    if (state.message.isEmpty()) {
+        QVERIFY2(after.message.contains(home.destination()), qPrintable(after.message));
+        after.message.clear();
+    }
+    QCOMPARE(after, state);
     QTEST(recorder.writes(), "writes");
     QVERIFY(recorder.allOnMainThread());
     // Only install() (after success) and openExcel() ask whether Excel runs, once each.
-    const bool asks = (action == QStringLiteral("install") && !model->failed()) ||
-                      action == QStringLiteral("openExcel");
+    const bool asks =
+        (action == Action::Install && !model->failed()) || action == Action::OpenExcel;
     QCOMPARE(workspace->runningQueries - queriesBefore, asks ? 1 : 0);
-    QCOMPARE(workspace->opened, action == QStringLiteral("openExcel") && !running
-                                    ? QStringList{excelLocation}
-                                    : QStringList{});
+    QCOMPARE(workspace->opened,
+             action == Action::OpenExcel && !running ? QStringList{excelLocation} : QStringList{});
 }
 
 void ModelTest::excelRunningIsAskedOnEveryRead()
 {
     TempHome home;
-    qputenv("HOME", home.path().toLocal8Bit());
     auto workspace = std::make_shared<FakeWorkspace>();
-    const auto model = InstallerModel::create(workspace, std::nullopt);
+    const auto model = InstallerModel::create(workspace, std::nullopt, home.path());
     QSignalSpy changes(model.get(), &InstallerModel::objectWillChange);
     QVERIFY(!model->excelRunning());
     workspace->running = true;
@@ -350,11 +358,11 @@ void ModelTest::failureWithoutATextOfItsOwnReadsAsRussian()
 void ModelTest::launchErrorArrivesLaterOnTheMainThread()
 {
     TempHome home;
-    qputenv("HOME", home.path().toLocal8Bit());
     auto workspace = std::make_shared<FakeWorkspace>();
     workspace->excelLocation = excelLocation;
     workspace->launchError = PlatformError(launchFailure);
-    const auto model = InstallerModel::create(workspace, resourceAt(home, Resource::Shipped));
+    const auto model =
+        InstallerModel::create(workspace, resourceAt(home, Resource::Shipped), home.path());
     WriteRecorder recorder(*model);
 
     model->openExcel();
@@ -385,12 +393,11 @@ void ModelTest::pendingLaunchKeepsTheModelUntilTheMainThreadDropsIt()
 {
     QFETCH(bool, launchFails);
     TempHome home;
-    qputenv("HOME", home.path().toLocal8Bit());
     auto workspace = std::make_shared<FakeWorkspace>();
     workspace->excelLocation = excelLocation;
     if (launchFails)
         workspace->launchError = PlatformError(launchFailure);
-    auto model = InstallerModel::create(workspace, std::nullopt);
+    auto model = InstallerModel::create(workspace, std::nullopt, home.path());
     QThread *destroyedOn = nullptr;
     QObject::connect(
         model.get(), &QObject::destroyed, model.get(),

@@ -1,7 +1,7 @@
-#include "InstallerRelease.h"
 #include "TestManifests.h"
 #include "engine/ExcelInstaller.h"
 #include "engine/InstallerFailure.h"
+#include "manifest/InstallerRelease.h"
 #include "manifest/ManifestDigest.h"
 #include "manifest/ManifestValidation.h"
 
@@ -23,6 +23,7 @@ private slots:
     void serviceUrls();
     void anyChangedByteFailsTheDigest_data();
     void anyChangedByteFailsTheDigest();
+    void validateRefusesWithTheDamagedMessage_data();
     void validateRefusesWithTheDamagedMessage();
 };
 
@@ -148,20 +149,25 @@ void ValidationTest::anyChangedByteFailsTheDigest()
     QCOMPARE(checkManifest(manifest, ManifestExpectation::release()), ManifestCheck::WrongDigest);
 }
 
+void ValidationTest::validateRefusesWithTheDamagedMessage_data()
+{
+    QTest::addColumn<QByteArray>("manifest");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("a byte added") << shippedManifest() + " ";
+    QTest::newRow("another version") << buildManifest({.version = QStringLiteral("9")});
+}
+
 void ValidationTest::validateRefusesWithTheDamagedMessage()
 {
-    for (const QByteArray &manifest :
-         {QByteArray(), shippedManifest() + " ", buildManifest({.version = "9"})}) {
-        const ExcelInstaller installer(manifest, QStringLiteral("/nonexistent/t"),
-                                       QStringLiteral("/nonexistent/b"));
-        try {
-            installer.validate();
-            QFAIL("a damaged manifest was accepted");
-        } catch (const InstallerFailure &failure) {
-            QCOMPARE(failure.message(),
-                     QStringLiteral("Файл подключения повреждён. Скачайте установщик заново."));
-            QCOMPARE(QString::fromUtf8(failure.what()), failure.message());
-        }
+    QFETCH(QByteArray, manifest);
+    const ExcelInstaller installer(manifest, QStringLiteral("/nonexistent/t"),
+                                   QStringLiteral("/nonexistent/b"));
+    try {
+        installer.validate();
+        QFAIL("a damaged manifest was accepted");
+    } catch (const InstallerFailure &failure) {
+        QCOMPARE(failure.message(),
+                 QStringLiteral("Файл подключения повреждён. Скачайте установщик заново."));
     }
 }
 

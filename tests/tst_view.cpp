@@ -3,6 +3,7 @@
 #include "TestManifests.h"
 #include "model/InstallerModel.h"
 #include "ui/ActionRow.h"
+#include "ui/FooterRow.h"
 #include "ui/InstallerView.h"
 #include "ui/InstallerWindow.h"
 #include "ui/StatusBlock.h"
@@ -80,6 +81,7 @@ private:
     StatusBlock *status() const { return window_->findChild<StatusBlock *>(); }
 
     std::unique_ptr<TempHome> home_;
+    QString homePath_; // where the window's installer works: the temporary home or below it
     std::shared_ptr<FakeWorkspace> workspace_;
     std::unique_ptr<InstallerWindow> window_;
 };
@@ -87,7 +89,7 @@ private:
 void ViewTest::init()
 {
     home_ = std::make_unique<TempHome>();
-    qputenv("HOME", home_->path().toLocal8Bit());
+    homePath_ = home_->path();
     workspace_ = std::make_shared<FakeWorkspace>();
 }
 
@@ -107,7 +109,7 @@ void ViewTest::open(bool excelFound, bool withManifest)
         resource = home_->path() + QStringLiteral("/resources/manifest.xml");
         TempHome::writeFile(*resource, shippedManifest());
     }
-    window_ = std::make_unique<InstallerWindow>(workspace_, resource);
+    window_ = std::make_unique<InstallerWindow>(workspace_, resource, homePath_);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
 }
@@ -241,11 +243,9 @@ void ViewTest::windowIsFixedWidthAndFollowsTheTexts()
     // A folder at the destination makes install() fail with an error that names a long path.
     const QString deep = home_->path() + QStringLiteral("/") +
                          QStringList(12, QStringLiteral("очень-длинное-имя-папки")).join(u'/');
-    QDir().mkpath(deep);
-    qputenv("HOME", deep.toLocal8Bit());
+    homePath_ = deep;
     const QString destination =
-        deep + QStringLiteral("/Library/Containers/com.microsoft.Excel/Data/Documents/wef/"
-                              "5e2a7c41-0b93-4d68-a1f7-92c4e0d3b815.manifest.xml");
+        ExcelInstaller({}, ExcelInstaller::targetDirectoryIn(deep), {}).destination();
     QDir().mkpath(destination);
     open();
     QCOMPARE(window_->width(), 590);
@@ -272,8 +272,8 @@ void ViewTest::windowIsFixedWidthAndFollowsTheTexts()
 void ViewTest::footer()
 {
     open();
-    const auto *note = window_->findChild<WrappingLabel *>(QStringLiteral("releaseNote"));
-    QVERIFY(note);
+    const FooterRow *footer = window_->findChild<FooterRow *>();
+    const WrappingLabel *note = footer->releaseNote();
     QCOMPARE(note->text().split(u'\n'),
              (QStringList{QStringLiteral("Тестовая установка · 1.0.0.159"),
                           QStringLiteral("Книги, другие надстройки и настройки безопасности "
@@ -281,8 +281,7 @@ void ViewTest::footer()
 
     UrlRecorder browser;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
-    auto *link = window_->findChild<QLabel *>(QStringLiteral("cabinetLink"));
-    QVERIFY(link);
+    QLabel *link = footer->cabinetLink();
     QCOMPARE(QTextDocumentFragment::fromHtml(link->text()).toPlainText(),
              QStringLiteral("Кабинет ↗"));
     const QString headline = status()->headline();
@@ -314,7 +313,7 @@ void ViewTest::accessibleNamesAndTabOrder()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), actions()->removal());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("cabinetLink"));
+    QCOMPARE(QApplication::focusWidget(), window_->findChild<FooterRow *>()->cabinetLink());
 }
 
 // A picture of the window for people to look at; not compared.

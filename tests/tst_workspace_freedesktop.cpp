@@ -1,8 +1,8 @@
 #include "TempHome.h"
 #include "TestManifests.h"
 #include "model/InstallerModel.h"
-#include "platform/DesktopEntry.h"
 #include "platform/Workspace.h"
+#include "platform/freedesktop/DesktopEntry.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,7 +75,6 @@ void FreedesktopWorkspaceTest::init()
     dataDir_ = home_->path() + QStringLiteral("/data-dir");
     QDir().mkpath(dataHome_);
     QDir().mkpath(dataDir_);
-    qputenv("HOME", home_->path().toLocal8Bit());
     qputenv("XDG_DATA_HOME", dataHome_.toLocal8Bit());
     qputenv("XDG_DATA_DIRS", dataDir_.toLocal8Bit());
     program_ = home_->path() + QStringLiteral("/bin/fake-excel");
@@ -213,14 +212,15 @@ void FreedesktopWorkspaceTest::launchFailsForAMissingProgram()
 
 void FreedesktopWorkspaceTest::modelWithTheRealBackend()
 {
-    auto withoutExcel = InstallerModel::create(createSystemWorkspace(), std::nullopt);
+    auto withoutExcel =
+        InstallerModel::create(createSystemWorkspace(), std::nullopt, home_->path());
     QCOMPARE(withoutExcel->headline(), QStringLiteral("Сначала установите Excel"));
     QVERIFY(withoutExcel->failed());
 
     writeEntry(dataHome_, QStringLiteral("[Desktop Entry]\nType=Application\nExec=@PROGRAM@ 30\n"));
     const QString resource = home_->path() + QStringLiteral("/manifest.xml");
     TempHome::writeFile(resource, shippedManifest());
-    const auto model = InstallerModel::create(createSystemWorkspace(), resource);
+    const auto model = InstallerModel::create(createSystemWorkspace(), resource, home_->path());
     QCOMPARE(model->headline(), QStringLiteral("Помощник в вашем Excel"));
     QVERIFY(!model->failed());
     QVERIFY(!model->installed());
@@ -228,12 +228,7 @@ void FreedesktopWorkspaceTest::modelWithTheRealBackend()
 
     model->install();
     QCOMPARE(model->headline(), QStringLiteral("Подключение настроено"));
-    QCOMPARE(
-        TempHome::readFile(home_->path() +
-                           QStringLiteral("/Library/Containers/com.microsoft.Excel/Data/"
-                                          "Documents/wef/"
-                                          "5e2a7c41-0b93-4d68-a1f7-92c4e0d3b815.manifest.xml")),
-        shippedManifest());
+    QCOMPARE(TempHome::readFile(home_->destination()), shippedManifest());
     // Not running yet: the not-running text.
     QVERIFY(model->message().startsWith(QStringLiteral("Откройте Excel")));
 

@@ -1,7 +1,7 @@
 #include "engine/ExcelInstaller.h"
 
-#include "InstallerRelease.h"
 #include "engine/InstallerFailure.h"
+#include "manifest/InstallerRelease.h"
 #include "manifest/ManifestDigest.h"
 #include "manifest/ManifestValidation.h"
 #include "platform/FileError.h"

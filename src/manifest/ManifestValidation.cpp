@@ -1,6 +1,6 @@
 #include "manifest/ManifestValidation.h"
 
-#include "InstallerRelease.h"
+#include "manifest/InstallerRelease.h"
 #include "manifest/ManifestDigest.h"
 #include "manifest/ManifestReader.h"
 

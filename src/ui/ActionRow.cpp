@@ -30,7 +30,7 @@ ActionRow::ActionRow(QWidget *parent)
     : QWidget(parent), primary_(new QPushButton(this)),
       removal_(new QPushButton(QStringLiteral("Удалить подключение"), this))
 {
-    primary_->setFont(Style::font(14, QFont::Medium));
+    Style::apply(primary_, Style::button);
     primary_->setStyleSheet(primaryStyleSheet());
     primary_->setAutoDefault(false);
     primary_->setCursor(Qt::PointingHandCursor);

@@ -24,30 +24,27 @@ QLabel *makeIcon(QWidget *parent)
 
 } // namespace
 
-QWidget *makeHeaderRow(QWidget *parent)
+HeaderRow::HeaderRow(QWidget *parent) : QWidget(parent)
 {
-    auto *header = new QWidget(parent);
-    auto *row = new QHBoxLayout(header);
+    auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
 
     auto *titles = new QVBoxLayout;
     titles->setSpacing(3);
-    auto *wordmark = new QLabel(QStringLiteral("бримо."), header);
-    wordmark->setFont(Style::font(25, QFont::Bold));
-    auto *subtitle = new QLabel(QStringLiteral("AI для Excel"), header);
-    subtitle->setFont(Style::font(13));
-    subtitle->setForegroundRole(QPalette::PlaceholderText);
+    auto *wordmark = new QLabel(QStringLiteral("бримо."), this);
+    Style::apply(wordmark, Style::wordmark);
+    auto *subtitle = new QLabel(QStringLiteral("AI для Excel"), this);
+    Style::apply(subtitle, Style::subtitle);
     titles->addWidget(wordmark);
     titles->addWidget(subtitle);
 
     auto *badge =
-        new TintedLabel(QStringLiteral("Для проверки"), TintedLabel::Shape::Capsule, header);
+        new TintedLabel(QStringLiteral("Для проверки"), TintedLabel::Shape::Capsule, this);
     badge->setAccessibleName(QStringLiteral("Для проверки: тестовая версия"));
 
-    row->addWidget(makeIcon(header), 0, Qt::AlignVCenter);
+    row->addWidget(makeIcon(this), 0, Qt::AlignVCenter);
     row->addLayout(titles);
     row->addStretch(1);
     row->addWidget(badge, 0, Qt::AlignVCenter);
-    return header;
 }

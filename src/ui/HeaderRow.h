@@ -1,6 +1,11 @@
 #pragma once
 
-class QWidget;
+#include <QWidget>
 
 // The header: the application's icon, the wordmark with its subtitle, and the badge.
-QWidget *makeHeaderRow(QWidget *parent);
+class HeaderRow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit HeaderRow(QWidget *parent = nullptr);
+};

@@ -8,15 +8,17 @@
 #include "ui/StepsCard.h"
 
 #include <QFrame>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 InstallerView::InstallerView(std::shared_ptr<Workspace> workspace,
-                             std::optional<QString> manifestResource, QWidget *parent)
+                             std::optional<QString> manifestResource, const QString &home,
+                             QWidget *parent)
     : QWidget(parent),
-      model_(InstallerModel::create(std::move(workspace), std::move(manifestResource))),
-      status_(new StatusBlock(this)), actions_(new ActionRow(this))
+      model_(InstallerModel::create(std::move(workspace), std::move(manifestResource), home)),
+      status_(new StatusBlock(this)), actions_(new ActionRow(this)), footer_(new FooterRow(this))
 {
     setFixedWidth(590);
     setBackgroundRole(QPalette::Window);
@@ -29,15 +31,15 @@ InstallerView::InstallerView(std::shared_ptr<Workspace> workspace,
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(32, 32, 32, 32);
     layout->setSpacing(24);
-    layout->addWidget(makeHeaderRow(this));
+    layout->addWidget(new HeaderRow(this));
     layout->addWidget(status_);
     layout->addWidget(new StepsCard(this));
     layout->addWidget(actions_);
     layout->addWidget(divider);
-    layout->addWidget(makeFooterRow(this));
+    layout->addWidget(footer_);
 
     setTabOrder(actions_->primary(), actions_->removal());
-    setTabOrder(actions_->removal(), findChild<QWidget *>(QStringLiteral("cabinetLink")));
+    setTabOrder(actions_->removal(), footer_->cabinetLink());
 
     connect(actions_->primary(), &QPushButton::clicked, this, &InstallerView::primaryPressed);
     connect(actions_->removal(), &QPushButton::clicked, this, &InstallerView::removalPressed);
@@ -45,9 +47,9 @@ InstallerView::InstallerView(std::shared_ptr<Workspace> workspace,
     refresh();
 }
 
-bool InstallerView::askToConfirmRemoval(QWidget *parent)
+bool InstallerView::askToConfirmRemoval()
 {
-    QMessageBox box(parent);
+    QMessageBox box(this);
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(QStringLiteral("Удалить подключение"));
     box.setText(QStringLiteral("Удалить подключение к Excel?"));
@@ -98,7 +100,7 @@ void InstallerView::primaryPressed()
 void InstallerView::removalPressed()
 {
     confirmRemoval_ = true;
-    const bool confirmed = askToConfirmRemoval(this);
+    const bool confirmed = askToConfirmRemoval();
     confirmRemoval_ = false;
     if (confirmed)
         model_->remove();

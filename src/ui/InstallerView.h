@@ -7,6 +7,7 @@
 #include <optional>
 
 class ActionRow;
+class FooterRow;
 class InstallerModel;
 class StatusBlock;
 
@@ -16,17 +17,17 @@ class InstallerView : public QWidget {
     Q_OBJECT
 
 public:
+    // `home`: the folder under which Excel's folders are, the user's own but in tests.
     InstallerView(std::shared_ptr<Workspace> workspace, std::optional<QString> manifestResource,
-                  QWidget *parent = nullptr);
+                  const QString &home, QWidget *parent = nullptr);
 
     const InstallerModel &model() const { return *model_; }
     bool confirmRemoval() const { return confirmRemoval_; }
 
+private:
     // The modal alert with "Отмена" (the default, and the Escape key) and "Удалить"; true for
     // "Удалить".
-    static bool askToConfirmRemoval(QWidget *parent);
-
-private:
+    bool askToConfirmRemoval();
     void scheduleRefresh();
     void refresh();
     void primaryPressed();
@@ -35,6 +36,7 @@ private:
     std::shared_ptr<InstallerModel> model_;
     StatusBlock *status_;
     ActionRow *actions_;
+    FooterRow *footer_;
     bool confirmRemoval_ = false;
     bool refreshScheduled_ = false;
 };

@@ -5,9 +5,10 @@
 #include <QVBoxLayout>
 
 InstallerWindow::InstallerWindow(std::shared_ptr<Workspace> workspace,
-                                 std::optional<QString> manifestResource, QWidget *parent)
+                                 std::optional<QString> manifestResource, const QString &home,
+                                 QWidget *parent)
     : QWidget(parent),
-      view_(new InstallerView(std::move(workspace), std::move(manifestResource), this))
+      view_(new InstallerView(std::move(workspace), std::move(manifestResource), home, this))
 {
     setObjectName(QStringLiteral("installer"));
     setWindowTitle(QStringLiteral("Бримо AI — подключение Excel"));

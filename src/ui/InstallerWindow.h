@@ -2,6 +2,7 @@
 
 #include "platform/Workspace.h"
 
+#include <QDir>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -14,8 +15,9 @@ class InstallerWindow : public QWidget {
     Q_OBJECT
 
 public:
+    // `home`: the folder under which Excel's folders are.
     InstallerWindow(std::shared_ptr<Workspace> workspace, std::optional<QString> manifestResource,
-                    QWidget *parent = nullptr);
+                    const QString &home = QDir::homePath(), QWidget *parent = nullptr);
 
     InstallerView *view() const { return view_; }
 

@@ -6,10 +6,9 @@
 #include <QVBoxLayout>
 
 StatusBlock::StatusBlock(QWidget *parent)
-    : QWidget(parent), headline_(new WrappingLabel({}, 29, 0, false, this)),
-      message_(new WrappingLabel({}, 15, 4, true, this))
+    : QWidget(parent), headline_(new WrappingLabel({}, Style::headline, this)),
+      message_(new WrappingLabel({}, Style::message, this))
 {
-    headline_->setFont(Style::font(29, QFont::DemiBold));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);

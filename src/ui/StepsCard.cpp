@@ -7,6 +7,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
+namespace {
+
 QWidget *step(const QString &number, const QString &title, const QString &text, QWidget *parent)
 {
     auto *row = new QWidget(parent);
@@ -20,14 +22,16 @@ QWidget *step(const QString &number, const QString &title, const QString &text, 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(5);
     auto *heading = new QLabel(title, row);
-    heading->setFont(Style::font(14, QFont::DemiBold));
+    Style::apply(heading, Style::stepTitle);
     texts->addWidget(heading);
-    texts->addWidget(new WrappingLabel(text, 12, 3, true, row));
+    texts->addWidget(new WrappingLabel(text, Style::stepText, row));
 
     layout->addWidget(badge, 0, Qt::AlignTop);
     layout->addLayout(texts, 1);
     return row;
 }
+
+} // namespace
 
 StepsCard::StepsCard(QWidget *parent) : QFrame(parent)
 {

@@ -2,7 +2,8 @@
 
 #include <QFrame>
 
-// The card with the three numbered steps, on the platform's control background.
+// The card with the three numbered steps, on the platform's control background. Each step
+// shows its number in a pale green circle, its title, and the explanation below it.
 class StepsCard : public QFrame {
     Q_OBJECT
 
@@ -12,7 +13,3 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
 };
-
-// One step: its number in a pale green circle, the title, and the explanation below it.
-QWidget *step(const QString &number, const QString &title, const QString &text,
-              QWidget *parent = nullptr);

@@ -3,10 +3,11 @@
 #include <QColor>
 #include <QFont>
 #include <QPalette>
-#include <QString>
 
-// The window's few fixed colours and its font sizes. Sizes are device-independent pixels, so
-// the window keeps its proportions on every platform.
+class QWidget;
+
+// The window's few fixed colours and its type: every text shows in one of the roles below.
+// Sizes are device-independent pixels, so the window keeps its proportions on every platform.
 namespace Style {
 
 inline QColor green()
@@ -27,6 +28,30 @@ inline QColor secondaryText(const QPalette &palette)
     return palette.color(QPalette::PlaceholderText);
 }
 
-QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
+// How one kind of text looks.
+struct TextRole {
+    int pixelSize;
+    QFont::Weight weight = QFont::Normal;
+    int extraLineSpacing = 0; // pixels between the lines of a wrapping text
+    bool secondary = false;   // dimmed
+};
+
+inline constexpr TextRole wordmark{25, QFont::Bold};
+inline constexpr TextRole subtitle{13, QFont::Normal, 0, true};
+inline constexpr TextRole badge{12, QFont::Medium};
+inline constexpr TextRole headline{29, QFont::DemiBold};
+inline constexpr TextRole message{15, QFont::Normal, 4, true};
+inline constexpr TextRole stepNumber{12, QFont::DemiBold};
+inline constexpr TextRole stepTitle{14, QFont::DemiBold};
+inline constexpr TextRole stepText{12, QFont::Normal, 3, true};
+inline constexpr TextRole button{14, QFont::Medium};
+inline constexpr TextRole note{11, QFont::Normal, 3, true};
+inline constexpr TextRole link{12};
+
+// The application's font in the role's size and weight.
+QFont font(const TextRole &role);
+
+// Gives the widget the role's font and, for a secondary text, the dimmed colour.
+void apply(QWidget *widget, const TextRole &role);
 
 } // namespace Style

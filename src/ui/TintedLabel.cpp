@@ -13,11 +13,11 @@ TintedLabel::TintedLabel(const QString &text, Shape shape, QWidget *parent)
     colours.setColor(QPalette::WindowText, Style::green());
     setPalette(colours);
     if (shape == Shape::Capsule) {
-        setFont(Style::font(12, QFont::Medium));
+        Style::apply(this, Style::badge);
         setContentsMargins(12, 7, 12, 7);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     } else {
-        setFont(Style::font(12, QFont::DemiBold));
+        Style::apply(this, Style::stepNumber);
         setFixedSize(25, 25);
     }
 }

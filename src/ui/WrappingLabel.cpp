@@ -8,15 +8,12 @@
 #include <QTextOption>
 #include <cmath>
 
-WrappingLabel::WrappingLabel(const QString &text, int pixelSize, int extraLineSpacing,
-                             bool secondary, QWidget *parent)
-    : QLabel(parent), extraLineSpacing_(extraLineSpacing)
+WrappingLabel::WrappingLabel(const QString &text, const Style::TextRole &role, QWidget *parent)
+    : QLabel(parent), extraLineSpacing_(role.extraLineSpacing)
 {
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
-    setFont(Style::font(pixelSize));
-    if (secondary)
-        setForegroundRole(QPalette::PlaceholderText);
+    Style::apply(this, role);
     setPlainText(text);
 }
 

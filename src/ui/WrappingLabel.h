@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/Style.h"
+
 #include <QLabel>
 #include <QTextLayout>
 #include <memory>
@@ -11,8 +13,7 @@ class WrappingLabel : public QLabel {
     Q_OBJECT
 
 public:
-    WrappingLabel(const QString &text, int pixelSize, int extraLineSpacing, bool secondary,
-                  QWidget *parent = nullptr);
+    WrappingLabel(const QString &text, const Style::TextRole &role, QWidget *parent = nullptr);
 
     void setPlainText(const QString &text);
 

@@ -12,8 +12,8 @@ struct ManifestParts {
     QString hosts = QStringLiteral("<Host Name=\"Workbook\"/>");
     QString iconUrl = QStringLiteral("https://brimo.example/addin/icon-32.png");
     QString sourceUrl = QStringLiteral("https://brimo.example/addin/taskpane.html");
-    QString prolog; // between the XML declaration and the root, e.g. a DOCTYPE
-    QString extra;  // appended inside the root
+    QString prolog = {}; // between the XML declaration and the root, e.g. a DOCTYPE
+    QString extra = {};  // appended inside the root
 };
 
 QByteArray buildManifest(const ManifestParts &parts = {});

@@ -1,4 +1,4 @@
-#include "platform/DesktopEntry.h"
+#include "platform/freedesktop/DesktopEntry.h"
 
 #include "platform/FileSystem.h"
 
@@ -44,6 +44,19 @@ QString unescapeValue(QStringView value)
     return result;
 }
 
+// Finds an executable by the name a desktop entry gives it: an absolute path as it stands,
+// a bare name through PATH. Empty when not found.
+QString findExecutable(const QString &name)
+{
+    if (name.isEmpty())
+        return {};
+    if (name.contains(u'/')) {
+        const QFileInfo file(name);
+        return file.isAbsolute() && file.isFile() && file.isExecutable() ? name : QString();
+    }
+    return QStandardPaths::findExecutable(name);
+}
+
 } // namespace
 
 QStringList splitExec(const QString &exec)
@@ -84,17 +97,6 @@ QStringList splitExec(const QString &exec)
     if (inWord && hasText)
         words.append(word);
     return words;
-}
-
-QString findExecutable(const QString &name)
-{
-    if (name.isEmpty())
-        return {};
-    if (name.contains(u'/')) {
-        const QFileInfo file(name);
-        return file.isAbsolute() && file.isFile() && file.isExecutable() ? name : QString();
-    }
-    return QStandardPaths::findExecutable(name);
 }
 
 std::optional<DesktopEntry> DesktopEntry::load(const QString &file)

@@ -1,9 +1,9 @@
 // The workspace on freedesktop.org desktops (Linux): a bundle identifier names a desktop entry,
 // "com.microsoft.Excel" the file com.microsoft.Excel.desktop in the XDG application folders.
 
-#include "platform/DesktopEntry.h"
 #include "platform/FileSystem.h"
 #include "platform/Workspace.h"
+#include "platform/freedesktop/DesktopEntry.h"
 
 #include <QDir>
 #include <QFile>

@@ -42,8 +42,8 @@ public:
                        configuration:configuration
                    completionHandler:^(NSRunningApplication *, NSError *error) {
                      if (error != nil)
-                         completion(PlatformError(
-                             QString::fromNSString(error.localizedDescription)));
+                         completion(
+                             PlatformError(QString::fromNSString(error.localizedDescription)));
                      else
                          completion(std::nullopt);
                    }];

@@ -31,7 +31,3 @@ struct DesktopEntry {
 // The words of an Exec value (its general escapes already undone): split at spaces, with
 // double-quoted words unquoted and field codes such as %U removed.
 QStringList splitExec(const QString &exec);
-
-// Finds an executable by the name a desktop entry gives it: an absolute path as it stands,
-// a bare name through PATH. Empty when not found.
-QString findExecutable(const QString &name);
