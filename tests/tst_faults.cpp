@@ -1,3 +1,4 @@
+#include "EngineMessages.h"
 #include "FaultDriver.h"
 #include "TempHome.h"
 #include "TestManifests.h"
@@ -17,8 +18,7 @@
 
 namespace {
 
-const QString foreign =
-    QStringLiteral("На месте подключения находится другой файл. Он сохранён без изменений.");
+using EngineMessages::foreign;
 const QByteArray neighbourBytes = "another add-in's manifest";
 const QByteArray earlierBackupBytes = "an earlier backup";
 

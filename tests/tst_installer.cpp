@@ -1,3 +1,4 @@
+#include "EngineMessages.h"
 #include "Mounts.h"
 #include "Outcome.h"
 #include "TempHome.h"
@@ -13,11 +14,9 @@
 
 namespace {
 
-const QString redirected = QStringLiteral(
-    "Папка или файл подключения перенаправлены в другое место. Проверьте их перед установкой.");
-const QString foreign =
-    QStringLiteral("На месте подключения находится другой файл. Он сохранён без изменений.");
-const QString damaged = QStringLiteral("Файл подключения повреждён. Скачайте установщик заново.");
+using EngineMessages::damaged;
+using EngineMessages::foreign;
+using EngineMessages::redirected;
 
 // What stands at the installed manifest's place before an operation.
 enum class Before {

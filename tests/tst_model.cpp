@@ -1,3 +1,4 @@
+#include "EngineMessages.h"
 #include "FakeWorkspace.h"
 #include "TempHome.h"
 #include "TestManifests.h"
@@ -19,8 +20,7 @@ const QString noExcelMessage = QStringLiteral(
     "этот установщик ещё раз.");
 const QString failureHeadline = QStringLiteral("Не удалось настроить подключение");
 const QString missingManifest = QStringLiteral("В установщике отсутствует файл подключения.");
-const QString foreignFile =
-    QStringLiteral("На месте подключения находится другой файл. Он сохранён без изменений.");
+const QString foreignFile = EngineMessages::foreign;
 const QString connected = QStringLiteral("Подключение настроено");
 const QString runningText = QStringLiteral(
     "Сохраните книги, полностью закройте Excel и откройте его снова. Затем выберите Бримо в "

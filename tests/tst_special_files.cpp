@@ -1,3 +1,4 @@
+#include "EngineMessages.h"
 #include "FaultDriver.h"
 #include "TempHome.h"
 
@@ -17,10 +18,8 @@
 
 namespace {
 
-const QString redirected = QStringLiteral(
-    "Папка или файл подключения перенаправлены в другое место. Проверьте их перед установкой.");
-const QString foreign =
-    QStringLiteral("На месте подключения находится другой файл. Он сохранён без изменений.");
+using EngineMessages::foreign;
+using EngineMessages::redirected;
 const QString noExcel = QStringLiteral("Сначала установите Excel");
 
 enum class Special { Fifo, CharacterDevice, HugeFile, ExpandingDocument };

@@ -1,3 +1,4 @@
+#include "EngineMessages.h"
 #include "TestManifests.h"
 #include "engine/ExcelInstaller.h"
 #include "engine/InstallerFailure.h"
@@ -166,8 +167,7 @@ void ValidationTest::validateRefusesWithTheDamagedMessage()
         installer.validate();
         QFAIL("a damaged manifest was accepted");
     } catch (const InstallerFailure &failure) {
-        QCOMPARE(failure.message(),
-                 QStringLiteral("Файл подключения повреждён. Скачайте установщик заново."));
+        QCOMPARE(failure.message(), EngineMessages::damaged);
     }
 }
 

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// The installer's own refusals, as the tests expect them word for word.
+namespace EngineMessages {
+
+inline const QString redirected = QStringLiteral(
+    "Папка или файл подключения перенаправлены в другое место. Проверьте их перед установкой.");
+inline const QString foreign =
+    QStringLiteral("На месте подключения находится другой файл. Он сохранён без изменений.");
+inline const QString damaged =
+    QStringLiteral("Файл подключения повреждён. Скачайте установщик заново.");
+
+} // namespace EngineMessages
