@@ -6,18 +6,21 @@
 #include "ui/FooterRow.h"
 #include "ui/InstallerView.h"
 #include "ui/InstallerWindow.h"
+#include "ui/LinkLabel.h"
 #include "ui/StatusBlock.h"
 #include "ui/WrappingLabel.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTextDocumentFragment>
 #include <QTimer>
 
 namespace {
@@ -43,6 +46,23 @@ void answerNextDialog(QObject *context, const std::function<void(QMessageBox *)>
             return;
         }
         answer(box);
+    });
+}
+
+// Chooses the entry `label` of the next context menu, once it has opened.
+void answerNextMenu(QObject *context, const QString &label)
+{
+    QTimer::singleShot(0, context, [context, label] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu) {
+            answerNextMenu(context, label); // not shown yet
+            return;
+        }
+        for (QAction *action : menu->actions()) {
+            if (action->text() == label)
+                action->trigger();
+        }
+        menu->close();
     });
 }
 
@@ -281,14 +301,26 @@ void ViewTest::footer()
 
     UrlRecorder browser;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
-    QLabel *link = footer->cabinetLink();
-    QCOMPARE(QTextDocumentFragment::fromHtml(link->text()).toPlainText(),
-             QStringLiteral("Кабинет ↗"));
+    LinkLabel *link = footer->cabinetLink();
+    QCOMPARE(link->text(), QStringLiteral("Кабинет ↗"));
     const QString headline = status()->headline();
     QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+    // Enter and Space open it as well, once the keyboard is on it.
+    link->setFocus();
+    QTest::keyClick(link, Qt::Key_Return);
+    QTest::keyClick(link, Qt::Key_Space);
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    QCOMPARE(browser.opened, QList<QUrl>{QUrl(QStringLiteral("https://brimo.example"))});
+    const QUrl cabinet(QStringLiteral("https://brimo.example"));
+    QCOMPARE(browser.opened, (QList<QUrl>{cabinet, cabinet, cabinet}));
     QCOMPARE(status()->headline(), headline);
+
+    // Its context menu copies the address.
+    QGuiApplication::clipboard()->clear();
+    answerNextMenu(link, QStringLiteral("Скопировать адрес ссылки"));
+    QContextMenuEvent menuAsked(QContextMenuEvent::Keyboard, link->rect().center(),
+                                link->mapToGlobal(link->rect().center()));
+    QApplication::sendEvent(link, &menuAsked);
+    QCOMPARE(QGuiApplication::clipboard()->text(), cabinet.toString());
 }
 
 void ViewTest::accessibleNamesAndTabOrder()

@@ -5,22 +5,49 @@
 #include <QFileInfo>
 
 namespace Resources {
+namespace {
+
+QStringList folders()
+{
+    const QString program = QCoreApplication::applicationDirPath();
+#ifdef Q_OS_MACOS
+    return {program + QStringLiteral("/../Resources")};
+#else
+    return {program + QStringLiteral("/../share/brimo-excel-installer"), program};
+#endif
+}
+
+} // namespace
 
 std::optional<QString> locate(const QString &name, const QString &extension)
 {
-    const QString program = QCoreApplication::applicationDirPath();
     const QString file = name + QLatin1Char('.') + extension;
-#ifdef Q_OS_MACOS
-    const QStringList folders{program + QStringLiteral("/../Resources")};
-#else
-    const QStringList folders{program + QStringLiteral("/../share/brimo-excel-installer"), program};
-#endif
-    for (const QString &folder : folders) {
+    for (const QString &folder : folders()) {
         const QFileInfo candidate(folder + QLatin1Char('/') + file);
         if (candidate.exists())
             return QDir::cleanPath(candidate.absoluteFilePath());
     }
     return std::nullopt;
+}
+
+QStringList windowIconFiles()
+{
+#ifdef Q_OS_MACOS
+    return {};
+#else
+    for (const QString &folder : folders()) {
+        const QDir resources(folder);
+        const QStringList names =
+            resources.entryList({QStringLiteral("AppIcon-*.png")}, QDir::Files, QDir::Name);
+        if (!names.isEmpty()) {
+            QStringList files;
+            for (const QString &name : names)
+                files.append(QDir::cleanPath(resources.absoluteFilePath(name)));
+            return files;
+        }
+    }
+    return {};
+#endif
 }
 
 } // namespace Resources

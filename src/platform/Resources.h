@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace Resources {
@@ -9,5 +10,9 @@ namespace Resources {
 // bundle's Contents/Resources on macOS; elsewhere in <executable folder>/../share/
 // brimo-excel-installer, then beside the executable (the build tree).
 std::optional<QString> locate(const QString &name, const QString &extension);
+
+// The pictures of the window's own icon, one file for each size. None on macOS, where the
+// bundle's icon stands for the application's windows.
+QStringList windowIconFiles();
 
 } // namespace Resources

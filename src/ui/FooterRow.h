@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class QLabel;
+class LinkLabel;
 class WrappingLabel;
 
 // The footer: the two-line release note and the link to the service's web cabinet.
@@ -12,10 +12,14 @@ class FooterRow : public QWidget {
 public:
     explicit FooterRow(QWidget *parent = nullptr);
 
+    // What the layout asks for, without laying the wrapping texts out at that width: the
+    // window lays them out at their final width, and any other width would shape them again.
+    QSize sizeHint() const override;
+
     WrappingLabel *releaseNote() const { return releaseNote_; }
-    QLabel *cabinetLink() const { return cabinetLink_; }
+    LinkLabel *cabinetLink() const { return cabinetLink_; }
 
 private:
     WrappingLabel *releaseNote_;
-    QLabel *cabinetLink_;
+    LinkLabel *cabinetLink_;
 };

@@ -5,19 +5,30 @@
 #include "ui/TintedLabel.h"
 
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 
 namespace {
 
+// The icon comes at the size it is drawn, twice that for high-density screens; nothing is
+// scaled while the window starts.
 QLabel *makeIcon(QWidget *parent)
 {
     auto *icon = new QLabel(parent);
     icon->setFixedSize(48, 48);
-    icon->setScaledContents(true);
+    const bool dense = parent->devicePixelRatioF() > 1;
     // Without the image the area stays blank and everything else keeps its place.
-    if (const auto file = Resources::locate(QStringLiteral("AppIcon"), QStringLiteral("png")))
-        icon->setPixmap(QPixmap(*file));
+    if (const auto file =
+            Resources::locate(dense ? QStringLiteral("AppIcon@2x") : QStringLiteral("AppIcon"),
+                              QStringLiteral("png"))) {
+        // Read as the PNG it is: guessing the format would load every other image reader.
+        QImageReader reader(*file, "png");
+        reader.setAutoDetectImageFormat(false);
+        QPixmap picture = QPixmap::fromImage(reader.read());
+        picture.setDevicePixelRatio(dense ? 2 : 1);
+        icon->setPixmap(picture);
+    }
     icon->setAccessibleName(QStringLiteral("Бримо AI"));
     return icon;
 }

@@ -4,11 +4,11 @@
 #include "ui/ActionRow.h"
 #include "ui/FooterRow.h"
 #include "ui/HeaderRow.h"
+#include "ui/LinkLabel.h"
 #include "ui/StatusBlock.h"
 #include "ui/StepsCard.h"
 
 #include <QFrame>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>

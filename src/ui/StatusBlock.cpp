@@ -18,6 +18,11 @@ StatusBlock::StatusBlock(QWidget *parent)
     setMinimumHeight(110);
 }
 
+QSize StatusBlock::sizeHint() const
+{
+    return layout()->sizeHint().expandedTo(minimumSize());
+}
+
 void StatusBlock::setTexts(const QString &headline, const QString &message)
 {
     headline_->setPlainText(headline);

@@ -12,6 +12,10 @@ class StatusBlock : public QWidget {
 public:
     explicit StatusBlock(QWidget *parent = nullptr);
 
+    // What the layout asks for, without laying the wrapping texts out at that width: the
+    // window lays them out at their final width, and any other width would shape them again.
+    QSize sizeHint() const override;
+
     void setTexts(const QString &headline, const QString &message);
     QString headline() const;
     QString message() const;

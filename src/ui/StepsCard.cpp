@@ -9,25 +9,26 @@
 
 namespace {
 
-QWidget *step(const QString &number, const QString &title, const QString &text, QWidget *parent)
+// One step: its number in a pale green circle, the title, and the explanation below it. A
+// layout in the card, not a widget of its own, so that only the card's final width lays the
+// explanation out.
+QLayout *step(const QString &number, const QString &title, const QString &text, QWidget *card)
 {
-    auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(14);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(14);
 
-    auto *badge = new TintedLabel(number, TintedLabel::Shape::Circle, row);
+    auto *badge = new TintedLabel(number, TintedLabel::Shape::Circle, card);
     badge->setAccessibleName(QStringLiteral("Шаг %1: %2").arg(number, title));
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(5);
-    auto *heading = new QLabel(title, row);
+    auto *heading = new QLabel(title, card);
     Style::apply(heading, Style::stepTitle);
     texts->addWidget(heading);
-    texts->addWidget(new WrappingLabel(text, Style::stepText, row));
+    texts->addWidget(new WrappingLabel(text, Style::stepText, card));
 
-    layout->addWidget(badge, 0, Qt::AlignTop);
-    layout->addLayout(texts, 1);
+    row->addWidget(badge, 0, Qt::AlignTop);
+    row->addLayout(texts, 1);
     return row;
 }
 
@@ -38,17 +39,22 @@ StepsCard::StepsCard(QWidget *parent) : QFrame(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(22, 22, 22, 22);
     layout->setSpacing(18);
-    layout->addWidget(step(QStringLiteral("1"), QStringLiteral("Подключите помощника"),
+    layout->addLayout(step(QStringLiteral("1"), QStringLiteral("Подключите помощника"),
                            QStringLiteral("Нажмите кнопку ниже. Пароль администратора не нужен."),
                            this));
-    layout->addWidget(step(QStringLiteral("2"), QStringLiteral("Откройте надстройку в Excel"),
+    layout->addLayout(step(QStringLiteral("2"), QStringLiteral("Откройте надстройку в Excel"),
                            QStringLiteral("Главная → Надстройки → Бримо AI для Excel. В некоторых "
                                           "версиях — через вкладку «Вставка»."),
                            this));
-    layout->addWidget(step(QStringLiteral("3"), QStringLiteral("Войдите и выберите модель"),
+    layout->addLayout(step(QStringLiteral("3"), QStringLiteral("Войдите и выберите модель"),
                            QStringLiteral("Используйте свой кабинет Бримо. Начните с отдельной "
                                           "тестовой книги."),
                            this));
+}
+
+QSize StepsCard::sizeHint() const
+{
+    return layout()->sizeHint();
 }
 
 void StepsCard::paintEvent(QPaintEvent *)

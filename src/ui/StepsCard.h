@@ -10,6 +10,10 @@ class StepsCard : public QFrame {
 public:
     explicit StepsCard(QWidget *parent = nullptr);
 
+    // What the layout asks for, without laying the wrapping texts out at that width: the
+    // window lays them out at their final width, and any other width would shape them again.
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 };

@@ -4,7 +4,6 @@
 
 #include <QEvent>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QTextOption>
 #include <cmath>
 
@@ -19,8 +18,15 @@ WrappingLabel::WrappingLabel(const QString &text, const Style::TextRole &role, Q
 
 void WrappingLabel::setPlainText(const QString &text)
 {
-    layout_.reset();
+    forget();
     setText(text);
+}
+
+void WrappingLabel::forget()
+{
+    layout_.reset();
+    layoutWidth_ = -1;
+    heights_.clear();
 }
 
 const QTextLayout &WrappingLabel::layoutFor(int width) const
@@ -44,37 +50,30 @@ const QTextLayout &WrappingLabel::layoutFor(int width) const
     }
     layout_->endLayout();
     layoutWidth_ = width;
-    layoutHeight_ = int(std::ceil(y));
+    heights_.insert(width, int(std::ceil(y)));
     return *layout_;
 }
 
 int WrappingLabel::heightForWidth(int width) const
 {
     const QMargins margins = contentsMargins();
-    layoutFor(width - margins.left() - margins.right());
-    return layoutHeight_ + margins.top() + margins.bottom();
+    const int inner = width - margins.left() - margins.right();
+    if (!heights_.contains(inner))
+        layoutFor(inner);
+    return heights_.value(inner) + margins.top() + margins.bottom();
 }
 
 QSize WrappingLabel::sizeHint() const
 {
-    // As wide as the longest paragraph on one line; a layout gives it less and it wraps.
-    int widest = 0;
-    const QFontMetrics metrics(font());
-    for (const QString &paragraph : text().split(QLatin1Char('\n')))
-        widest = std::max(widest, metrics.horizontalAdvance(paragraph));
     const QMargins margins = contentsMargins();
-    const int width = widest + margins.left() + margins.right();
-    return {width, heightForWidth(width)};
+    return {margins.left() + margins.right(),
+            heights_.value(layoutWidth_) + margins.top() + margins.bottom()};
 }
 
 QSize WrappingLabel::minimumSizeHint() const
 {
-    static const QRegularExpression spaces(QStringLiteral("\\s+"));
-    int longestWord = 0;
-    const QFontMetrics metrics(font());
-    for (const QString &word : text().split(spaces))
-        longestWord = std::max(longestWord, metrics.horizontalAdvance(word));
-    return {longestWord, heightForWidth(longestWord)};
+    const QMargins margins = contentsMargins();
+    return {margins.left() + margins.right(), margins.top() + margins.bottom()};
 }
 
 void WrappingLabel::paintEvent(QPaintEvent *)
@@ -88,6 +87,6 @@ void WrappingLabel::paintEvent(QPaintEvent *)
 void WrappingLabel::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::FontChange)
-        layout_.reset();
+        forget();
     QLabel::changeEvent(event);
 }

@@ -10,8 +10,12 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Бримо AI — подключение Excel"));
     QApplication::setDesktopFileName(QStringLiteral("brimo-excel-installer"));
-    if (const auto icon = Resources::locate(QStringLiteral("AppIcon"), QStringLiteral("png")))
-        QApplication::setWindowIcon(QIcon(*icon));
+    if (const QStringList files = Resources::windowIconFiles(); !files.isEmpty()) {
+        QIcon icon;
+        for (const QString &file : files)
+            icon.addFile(file);
+        QApplication::setWindowIcon(icon);
+    }
 
     InstallerWindow window(createSystemWorkspace(),
                            Resources::locate(QStringLiteral("manifest"), QStringLiteral("xml")));
