@@ -8,6 +8,7 @@
 #include "ui/InstallerWindow.h"
 #include "ui/LinkLabel.h"
 #include "ui/StatusBlock.h"
+#include "ui/WindowCommands.h"
 #include "ui/WrappingLabel.h"
 
 #include <QAccessible>
@@ -17,9 +18,12 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -92,6 +96,10 @@ private slots:
     void windowIsFixedWidthAndFollowsTheTexts();
     void footer();
     void accessibleNamesAndTabOrder();
+    void macMenuBar();
+    void keysWithoutAMenuBar_data();
+    void keysWithoutAMenuBar();
+    void copyAndSelectAllActOnTheFocusedText();
     void screenshot();
 
 private:
@@ -346,6 +354,85 @@ void ViewTest::accessibleNamesAndTabOrder()
     QCOMPARE(QApplication::focusWidget(), actions()->removal());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), window_->findChild<FooterRow *>()->cabinetLink());
+}
+
+// A Mac application's menus, with no command that makes anything new.
+void ViewTest::macMenuBar()
+{
+    open();
+    const WindowCommands commands(window_.get());
+    const std::unique_ptr<QMenuBar> bar = commands.createMenuBar();
+    QStringList menus;
+    QList<QAction *> actions;
+    for (QAction *menu : bar->actions()) {
+        menus.append(menu->text());
+        actions += menu->menu()->actions();
+    }
+    QCOMPARE(menus, (QStringList{"Файл", "Правка", "Окно"}));
+    QCOMPARE(actions,
+             (QList<QAction *>{commands.closeWindow(), commands.about(), commands.copy(),
+                               commands.selectAll(), commands.minimize(), commands.zoom()}));
+    // Qt::CTRL is the ⌘ key on a Mac.
+    QVERIFY(commands.closeWindow()->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_W)));
+    QCOMPARE(commands.copy()->shortcut(), QKeySequence(QKeySequence::Copy));
+    QCOMPARE(commands.selectAll()->shortcut(), QKeySequence(QKeySequence::SelectAll));
+    QCOMPARE(commands.minimize()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
+    QVERIFY(commands.quit()->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Q)));
+    QCOMPARE(commands.about()->menuRole(), QAction::AboutRole);
+    QCOMPARE(commands.quit()->menuRole(), QAction::QuitRole);
+    for (const QAction *action : actions)
+        QVERIFY2(!action->shortcuts().contains(QKeySequence(QKeySequence::New)),
+                 qPrintable(action->text()));
+
+    // The window has a fixed size: nothing to zoom.
+    emit bar->actions().at(2)->menu()->aboutToShow();
+    QVERIFY(!commands.zoom()->isEnabled());
+    commands.minimize()->trigger();
+    QTRY_VERIFY(window_->isMinimized());
+}
+
+// Without a menu bar, Ctrl+W closes the window, which ends the application, and Ctrl+Q quits.
+void ViewTest::keysWithoutAMenuBar_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Ctrl+W") << int(Qt::Key_W);
+    QTest::newRow("Ctrl+Q") << int(Qt::Key_Q);
+}
+
+void ViewTest::keysWithoutAMenuBar()
+{
+    QFETCH(int, key);
+    open();
+    WindowCommands commands(window_.get());
+    commands.addShortcutsToWindow();
+    QApplication::setActiveWindow(window_.get());
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    // The application's own event loop, as main() runs it, ends with 0; if the key did not
+    // end it, the safety net ends it with 1.
+    QTimer::singleShot(0, window_.get(),
+                       [&] { QTest::keyClick(window_.get(), Qt::Key(key), Qt::ControlModifier); });
+    QTimer safetyNet;
+    safetyNet.setSingleShot(true);
+    connect(&safetyNet, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    safetyNet.start(5000);
+    QCOMPARE(QApplication::exec(), 0);
+    safetyNet.stop();
+}
+
+void ViewTest::copyAndSelectAllActOnTheFocusedText()
+{
+    open();
+    const WindowCommands commands(window_.get());
+    QLineEdit field(QStringLiteral("Не удалось записать файл"));
+    field.show();
+    QApplication::setActiveWindow(&field);
+    QVERIFY(QTest::qWaitForWindowActive(&field));
+    field.setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), &field);
+    QGuiApplication::clipboard()->clear();
+    commands.selectAll()->trigger();
+    commands.copy()->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), field.text());
 }
 
 // A picture of the window for people to look at; not compared.

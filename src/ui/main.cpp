@@ -1,9 +1,12 @@
 #include "platform/Resources.h"
 #include "platform/Workspace.h"
 #include "ui/InstallerWindow.h"
+#include "ui/WindowCommands.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QMenuBar>
+#include <QOperatingSystemVersion>
 
 int main(int argc, char *argv[])
 {
@@ -19,6 +22,12 @@ int main(int argc, char *argv[])
 
     InstallerWindow window(createSystemWorkspace(),
                            Resources::locate(QStringLiteral("manifest"), QStringLiteral("xml")));
+    const auto *commands = new WindowCommands(&window);
+    std::unique_ptr<QMenuBar> menuBar;
+    if (QOperatingSystemVersion::currentType() == QOperatingSystemVersion::MacOS)
+        menuBar = commands->createMenuBar();
+    else
+        commands->addShortcutsToWindow();
     window.show();
     QApplication::exec();
     return 0;

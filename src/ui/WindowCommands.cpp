@@ -1,0 +1,106 @@
+#include "ui/WindowCommands.h"
+
+#include "manifest/InstallerRelease.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+
+namespace {
+
+// The focused widget's text: a label's selection, or whatever a text field's own command does.
+void copyFocusedText()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (auto *label = qobject_cast<QLabel *>(focus)) {
+        if (label->hasSelectedText())
+            QGuiApplication::clipboard()->setText(label->selectedText());
+    } else if (focus) {
+        QMetaObject::invokeMethod(focus, "copy");
+    }
+}
+
+void selectFocusedText()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (auto *label = qobject_cast<QLabel *>(focus)) {
+        if (label->textInteractionFlags() & Qt::TextSelectableByMouse)
+            label->setSelection(0, int(label->text().size()));
+    } else if (focus) {
+        QMetaObject::invokeMethod(focus, "selectAll");
+    }
+}
+
+// The platform's keys for the command, and `usual` where the platform has other keys or none
+// (⌘W and ⌘Q on a Mac, Ctrl+W and Ctrl+Q elsewhere, are what people press).
+QList<QKeySequence> keysFor(QKeySequence::StandardKey command, const QKeySequence &usual = {})
+{
+    QList<QKeySequence> keys = QKeySequence::keyBindings(command);
+    if (!usual.isEmpty() && !keys.contains(usual))
+        keys.prepend(usual);
+    return keys;
+}
+
+QAction *makeAction(QObject *parent, const QString &text, const QList<QKeySequence> &keys)
+{
+    auto *action = new QAction(text, parent);
+    action->setShortcuts(keys);
+    return action;
+}
+
+} // namespace
+
+WindowCommands::WindowCommands(QWidget *window)
+    : QObject(window), window_(window),
+      close_(makeAction(this, QStringLiteral("Закрыть"),
+                        keysFor(QKeySequence::Close, QKeySequence(Qt::CTRL | Qt::Key_W)))),
+      minimize_(makeAction(this, QStringLiteral("Свернуть"), {QKeySequence(Qt::CTRL | Qt::Key_M)})),
+      zoom_(makeAction(this, QStringLiteral("Изменить масштаб"), {})),
+      copy_(makeAction(this, QStringLiteral("Скопировать"), keysFor(QKeySequence::Copy))),
+      selectAll_(makeAction(this, QStringLiteral("Выбрать все"), keysFor(QKeySequence::SelectAll))),
+      quit_(makeAction(this, QStringLiteral("Завершить"),
+                       keysFor(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)))),
+      about_(makeAction(this, QStringLiteral("О программе"), {}))
+{
+    quit_->setMenuRole(QAction::QuitRole);
+    about_->setMenuRole(QAction::AboutRole);
+    connect(close_, &QAction::triggered, window_, &QWidget::close);
+    connect(minimize_, &QAction::triggered, window_, &QWidget::showMinimized);
+    connect(zoom_, &QAction::triggered, window_,
+            [this] { window_->isMaximized() ? window_->showNormal() : window_->showMaximized(); });
+    connect(copy_, &QAction::triggered, this, copyFocusedText);
+    connect(selectAll_, &QAction::triggered, this, selectFocusedText);
+    connect(quit_, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(about_, &QAction::triggered, window_, [this] {
+        QMessageBox::about(window_, QStringLiteral("О программе"),
+                           QStringLiteral("%1\nВерсия %2")
+                               .arg(QApplication::applicationName(), InstallerRelease::version));
+    });
+}
+
+std::unique_ptr<QMenuBar> WindowCommands::createMenuBar() const
+{
+    auto bar = std::make_unique<QMenuBar>();
+    QMenu *file = bar->addMenu(QStringLiteral("Файл"));
+    file->addAction(close_);
+    file->addAction(about_); // moved to the application menu by its role
+    QMenu *edit = bar->addMenu(QStringLiteral("Правка"));
+    edit->addAction(copy_);
+    edit->addAction(selectAll_);
+    QMenu *windowMenu = bar->addMenu(QStringLiteral("Окно"));
+    windowMenu->addAction(minimize_);
+    windowMenu->addAction(zoom_);
+    // A window of fixed size has nothing to zoom.
+    connect(windowMenu, &QMenu::aboutToShow, zoom_,
+            [this] { zoom_->setEnabled(window_->minimumSize() != window_->maximumSize()); });
+    return bar;
+}
+
+void WindowCommands::addShortcutsToWindow() const
+{
+    window_->addAction(close_);
+    window_->addAction(quit_);
+}
