@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTest>
 #include <csignal>
@@ -56,6 +58,8 @@ private slots:
     void findsTheApplication_data();
     void findsTheApplication();
     void runningOnlyWhileTheProcessLives();
+    void whichProcessesCountAsRunning_data();
+    void whichProcessesCountAsRunning();
     void launchFailsForAMissingProgram();
     void modelWithTheRealBackend();
 
@@ -184,6 +188,58 @@ void FreedesktopWorkspaceTest::runningOnlyWhileTheProcessLives()
     QTRY_VERIFY(!workspace->isRunning(excelId));
     QTest::qWait(100);
     QCOMPARE(completions.count.load(), 1);
+}
+
+void FreedesktopWorkspaceTest::whichProcessesCountAsRunning_data()
+{
+    QTest::addColumn<QString>("exec");         // the entry's Exec line
+    QTest::addColumn<QStringList>("started");  // the process started, program first
+    QTest::addColumn<bool>("programReplaced"); // the program's file is replaced while it runs
+    QTest::addColumn<bool>("running");
+    const QString script = QStringLiteral("@HOME@/excel.sh");
+    // clang-format off
+    QTest::newRow("the program itself") << "@PROGRAM@ 30" << QStringList{"@PROGRAM@", "30"} << false << true;
+    QTest::newRow("the program, updated while it runs") << "@PROGRAM@ 30" << QStringList{"@PROGRAM@", "30"} << true << true;
+    QTest::newRow("a script run by its interpreter") << "sh " + script + " %U" << QStringList{"/bin/sh", script} << false << true;
+    QTest::newRow("the script with a file to open") << "sh " + script + " %U" << QStringList{"/bin/sh", script, "book.xlsx"} << false << true;
+    QTest::newRow("the interpreter running something else") << "sh " + script << QStringList{"/bin/sh", "-c", "sleep 30; true"} << false << false;
+    QTest::newRow("another script") << "sh " + script << QStringList{"/bin/sh", "@HOME@/other.sh"} << false << false;
+    // clang-format on
+}
+
+// Which processes count as Excel running: the entry's program, also when it was replaced on
+// the disk while running; for an interpreter, only the one running the entry's script.
+void FreedesktopWorkspaceTest::whichProcessesCountAsRunning()
+{
+    QFETCH(QString, exec);
+    QFETCH(QStringList, started);
+    QFETCH(bool, programReplaced);
+    const auto fill = [&](QString text) {
+        return text.replace(QStringLiteral("@PROGRAM@"), program_)
+            .replace(QStringLiteral("@HOME@"), home_->path());
+    };
+    for (const QString &name : {QStringLiteral("excel.sh"), QStringLiteral("other.sh")})
+        TempHome::writeFile(home_->path() + QLatin1Char('/') + name, "sleep 30\n");
+    writeEntry(dataHome_, QStringLiteral("[Desktop Entry]\nType=Application\nExec=") + fill(exec) +
+                              QLatin1Char('\n'));
+    const auto workspace = createSystemWorkspace();
+    QVERIFY(!workspace->isRunning(excelId));
+
+    QStringList command;
+    for (const QString &word : started)
+        command.append(fill(word));
+    qint64 pid = 0;
+    QVERIFY(QProcess::startDetached(command.first(), command.mid(1), home_->path(), &pid));
+    auto stop = qScopeGuard([pid] { ::kill(pid_t(pid), SIGKILL); });
+    // Started once the new process runs its own program.
+    const QString exe = QStringLiteral("/proc/%1/exe").arg(pid);
+    QTRY_COMPARE(QFile::symLinkTarget(exe), QFileInfo(command.first()).canonicalFilePath());
+    if (programReplaced) {
+        QVERIFY(QFile::remove(program_));
+        QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), program_));
+        QVERIFY(QFile::symLinkTarget(exe).endsWith(QStringLiteral(" (deleted)")));
+    }
+    QTEST(workspace->isRunning(excelId), "running");
 }
 
 void FreedesktopWorkspaceTest::launchFailsForAMissingProgram()

@@ -3,6 +3,7 @@
 #include "platform/FileSystem.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
@@ -160,4 +161,14 @@ QString DesktopEntry::resolvedProgram() const
 QString DesktopEntry::runningProgram() const
 {
     return findExecutable(tryExec.isEmpty() ? program : tryExec);
+}
+
+QStringList DesktopEntry::runningArguments() const
+{
+    static const QRegularExpression interpreter(QStringLiteral(
+        "^(sh|bash|dash|zsh|ksh|mksh|csh|tcsh|fish|python[0-9.]*|pypy[0-9.]*|perl[0-9.]*|"
+        "ruby[0-9.]*|node|nodejs|java|php[0-9.]*|lua[0-9.]*|tclsh[0-9.]*|wish[0-9.]*|wine|"
+        "wine64|mono|dotnet)$"));
+    const QString name = QFileInfo(tryExec.isEmpty() ? program : tryExec).fileName();
+    return interpreter.match(name).hasMatch() ? arguments : QStringList();
 }

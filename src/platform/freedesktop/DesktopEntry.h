@@ -26,6 +26,11 @@ struct DesktopEntry {
     // The program whose processes count as this application running: TryExec's, else Exec's,
     // resolved the same way.
     QString runningProgram() const;
+
+    // What must follow that program in such a process's command line: when the program is an
+    // interpreter (Exec=python3 /opt/x/excel.py), the script and its arguments, since every
+    // script the interpreter runs has the interpreter's own program; otherwise nothing.
+    QStringList runningArguments() const;
 };
 
 // The words of an Exec value (its general escapes already undone): split at spaces, with

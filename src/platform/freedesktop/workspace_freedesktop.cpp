@@ -30,15 +30,38 @@ QStringList applicationFolders()
     return folders;
 }
 
-// Whether a process that this user may look at runs the program at `canonicalProgram`.
-bool anyProcessRuns(const QString &canonicalProgram)
+// The words of a process's command line.
+QStringList commandLine(const QString &pid)
 {
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList words;
+    for (const QByteArray &word : file.readAll().split('\0'))
+        words.append(QFile::decodeName(word));
+    if (!words.isEmpty() && words.last().isEmpty())
+        words.removeLast();
+    return words;
+}
+
+// Whether a process that this user may look at runs the program at `canonicalProgram`, with
+// `arguments` right after it in its command line.
+bool anyProcessRuns(const QString &canonicalProgram, const QStringList &arguments)
+{
+    static const QString replaced = QStringLiteral(" (deleted)");
     const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString &pid : processes) {
         bool numeric = false;
         pid.toLongLong(&numeric);
-        if (numeric &&
-            QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)) == canonicalProgram)
+        if (!numeric)
+            continue;
+        QString program = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+        // A program updated while it runs still runs, from the file it started from.
+        if (program.endsWith(replaced))
+            program.chop(replaced.size());
+        if (program != canonicalProgram)
+            continue;
+        if (arguments.isEmpty() || commandLine(pid).mid(1, arguments.size()) == arguments)
             return true;
     }
     return false;
@@ -108,7 +131,8 @@ public:
     {
         const auto found = findEntry(bundleIdentifier);
         const QString program = found ? found->second.runningProgram() : QString();
-        return !program.isEmpty() && anyProcessRuns(QFileInfo(program).canonicalFilePath());
+        return !program.isEmpty() && anyProcessRuns(QFileInfo(program).canonicalFilePath(),
+                                                    found->second.runningArguments());
     }
 
     void openApplication(const QString &location, OpenCompletion completion) const override
