@@ -1,0 +1,16 @@
+# A build to hand out must not carry the placeholders that development builds use: the service
+# host under the reserved .example domain, or a bundle identifier under example. Included by
+# CMakeLists.txt when BRIMO_RELEASE is on; the tests run it on its own with cmake -P.
+
+string(TOLOWER "${BRIMO_SERVICE_HOST}" brimo_host)
+if(brimo_host STREQUAL "" OR brimo_host MATCHES "(^|\\.)example\\.?$")
+    message(FATAL_ERROR
+        "BRIMO_RELEASE: the service host \"${BRIMO_SERVICE_HOST}\" is a placeholder. "
+        "Set -DBRIMO_SERVICE_HOST to the host name of the service's web site.")
+endif()
+string(TOLOWER "${BRIMO_BUNDLE_IDENTIFIER}" brimo_bundle)
+if(brimo_bundle STREQUAL "" OR brimo_bundle MATCHES "^example\\.")
+    message(FATAL_ERROR
+        "BRIMO_RELEASE: the bundle identifier \"${BRIMO_BUNDLE_IDENTIFIER}\" is a placeholder. "
+        "Set -DBRIMO_BUNDLE_IDENTIFIER to the installer's own bundle identifier.")
+endif()
