@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a purpose needs and that are not installed yet.
-# Usage: scripts/ensure-packages.sh build|test|run|fuzz|package
+# Usage: scripts/ensure-packages.sh build|test|run|fuzz|package|node
 set -euo pipefail
 
 build=(build-essential cmake qt6-base-dev qt6-base-dev-tools libboost-url1.81-dev)
@@ -11,7 +11,8 @@ case "${1:-build}" in
     fuzz) wanted=("${build[@]}" clang libclang-rt-14-dev) ;;
     package) wanted=("${build[@]}" dpkg-dev strace) ;;
     run) wanted=("${build[@]}" xvfb xauth x11-utils imagemagick) ;;
-    *) echo "usage: $0 build|test|run|fuzz|package" >&2; exit 2 ;;
+    node) wanted=(nodejs npm) ;;
+    *) echo "usage: $0 build|test|run|fuzz|package|node" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks that every source is formatted, builds, and runs every test
-# through CTest; then the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and a short run of every fuzz target (FUZZ_SECONDS each, default 60), and the Debian package
-# checked as installed.
+# Installs what is missing, checks that every source is formatted and both GitHub workflows are
+# valid, builds, and runs every test through CTest; then the tests built as on a Mac (the cases
+# that need Linux switched off), the same suite built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, a short run of every fuzz target (FUZZ_SECONDS each, default 60),
+# and the Debian package checked as installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,9 +13,21 @@ jobs=$(nproc)
 echo "== Formatting: every source as clang-format writes it"
 git ls-files -z -- '*.cpp' '*.h' '*.mm' | xargs -0 clang-format --dry-run --Werror
 
+echo "== The GitHub workflows"
+command -v npx >/dev/null || scripts/ensure-packages.sh node
+for workflow in .github/workflows/*.yml; do
+    npx --yes @action-validator/cli@0.6.0 "$workflow"
+    echo "valid: $workflow"
+done
+
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug
 cmake --build build --parallel "$jobs"
 ctest --test-dir build --output-on-failure
+
+echo "== The tests as a Mac builds them: the cases that need Linux skip"
+cmake -S . -B build-portable -DCMAKE_BUILD_TYPE=Debug -DBRIMO_LINUX_TESTS=OFF
+cmake --build build-portable --parallel "$jobs"
+ctest --test-dir build-portable --output-on-failure
 
 echo "== The suite again, under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DBRIMO_SANITIZE=ON

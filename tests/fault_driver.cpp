@@ -65,6 +65,9 @@ int main(int argc, char *argv[])
                             .count();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
+#ifdef __APPLE__
+    usage.ru_maxrss /= 1024; // bytes there, KiB on Linux
+#endif
     std::printf("%s\n%lld %ld\n", outcome.toUtf8().constData(), static_cast<long long>(micros),
                 usage.ru_maxrss);
     return 0;

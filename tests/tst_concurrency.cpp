@@ -10,8 +10,6 @@
 #include <QSet>
 #include <QTest>
 #include <atomic>
-#include <cstdio>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -138,7 +136,7 @@ void ConcurrencyTest::pathsSwappedForLinks_data()
 }
 
 // Another process keeps exchanging one of the installer's paths with a link to somewhere
-// outside (renameat2 with RENAME_EXCHANGE), while install and remove run in turn: nothing
+// outside (an exchange of the two in one step), while install and remove run in turn: nothing
 // outside the home's two folders is ever written or removed, and no foreign file is lost.
 // The outside places hold the add-in's own manifest, so that following a link would pass the
 // guards and show.
@@ -184,10 +182,8 @@ void ConcurrencyTest::pathsSwappedForLinks()
     std::atomic<bool> running = true;
     std::atomic<int> swaps = 0;
     std::thread swapper([&] {
-        const QByteArray from = QFile::encodeName(slot), to = QFile::encodeName(victim);
         while (running) {
-            if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(),
-                            RENAME_EXCHANGE) == 0)
+            if (TempHome::exchange(slot, victim))
                 ++swaps;
         }
     });

@@ -275,6 +275,9 @@ private:
 
 void FaultTest::initTestCase()
 {
+#if !BRIMO_LINUX_TESTS
+    QSKIP("strace, which injects the faults, is Linux's");
+#endif
     if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
         SKIP_OUTSIDE_CI("needs strace");
     TempHome home;

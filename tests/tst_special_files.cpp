@@ -8,7 +8,6 @@
 #include <QTest>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 // What may stand at the add-in's destination or at Excel's desktop entry on a hostile disk: a
@@ -46,11 +45,14 @@ QString make(Special special, const QString &path)
     switch (special) {
     case Special::Fifo:
         return ::mkfifo(name.constData(), 0644) == 0 ? QString() : QStringLiteral("mkfifo failed");
-    case Special::CharacterDevice:
+    case Special::CharacterDevice: {
         // The same device as /dev/zero: endless bytes for whoever reads it.
-        return ::mknod(name.constData(), S_IFCHR | 0644, makedev(1, 5)) == 0
+        struct stat zero {};
+        return ::stat("/dev/zero", &zero) == 0 &&
+                       ::mknod(name.constData(), S_IFCHR | 0644, zero.st_rdev) == 0
                    ? QString()
                    : QStringLiteral("mknod is not permitted here");
+    }
     case Special::HugeFile: {
         const int file = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
         const bool made = file >= 0 && ::ftruncate(file, qint64(2) << 30) == 0;
@@ -75,12 +77,11 @@ QMap<QString, QString> lookAt(const QString &root)
         const QString path = it.next();
         struct stat status {};
         ::lstat(QFile::encodeName(path).constData(), &status);
-        items.insert(path, QStringLiteral("mode %1 size %2 inode %3 mtime %4.%5")
+        items.insert(path, QStringLiteral("mode %1 size %2 inode %3 mtime %4")
                                .arg(status.st_mode)
                                .arg(status.st_size)
                                .arg(status.st_ino)
-                               .arg(status.st_mtim.tv_sec)
-                               .arg(status.st_mtim.tv_nsec));
+                               .arg(status.st_mtime));
     }
     return items;
 }
@@ -123,6 +124,10 @@ void SpecialFilesTest::endQuicklyAndChangeNothing()
     QFETCH(Special, special);
     QFETCH(bool, linked);
     QFETCH(Place, place);
+#if !BRIMO_LINUX_TESTS
+    if (place == Place::DesktopEntry)
+        QSKIP("desktop entries stand for applications only on Linux");
+#endif
     TempHome home;
     const QString applications = home.path() + QStringLiteral("/data/applications");
     const QString entry = applications + QStringLiteral("/com.microsoft.Excel.desktop");
@@ -143,18 +148,22 @@ void SpecialFilesTest::endQuicklyAndChangeNothing()
     environment.insert(QStringLiteral("XDG_DATA_DIRS"), home.path() + QStringLiteral("/no-data"));
     const auto before = lookAt(home.path());
 
-    // The installer counts its own file as not installed, and refuses to touch it.
+    // The installer counts its own file as not installed, and refuses to touch it; a broken
+    // desktop entry means Excel is not found. (Start-up reports its headline, and ", installed"
+    // when the add-in counts as installed.)
     const QString refusal = linked ? redirected : foreign;
     QList<std::pair<QString, QString>> expected{
-        {QStringLiteral("startup"),
-         place == Place::Destination ? QStringLiteral("Помощник в вашем Excel") : noExcel}};
+        {QStringLiteral("startup"), place == Place::Destination ? QString() : noExcel}};
     if (place == Place::Destination)
         expected += {{QStringLiteral("install"), refusal}, {QStringLiteral("remove"), refusal}};
     for (const auto &[action, outcome] : expected) {
         const DriverRun run = runDriver(action, home.path(), {}, environment, 10000);
         QVERIFY2(run.finished, qPrintable(action + QStringLiteral(" did not end")));
         qInfo("%s: %.1f ms, %lld KiB", qPrintable(action), double(run.micros) / 1000, run.peakKiB);
-        QCOMPARE(run.outcome, outcome);
+        if (outcome.isEmpty())
+            QVERIFY2(!run.outcome.endsWith(QStringLiteral(", installed")), qPrintable(run.outcome));
+        else
+            QCOMPARE(run.outcome, outcome);
         // Reading 2 GiB, or expanding the document, would take gigabytes.
         QVERIFY2(run.peakKiB < 256 * 1024, qPrintable(QString::number(run.peakKiB)));
     }

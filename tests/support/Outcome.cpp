@@ -3,7 +3,8 @@
 #include "engine/InstallerFailure.h"
 #include "platform/FileError.h"
 
-#include <cstring>
+#include <QHash>
+#include <cerrno>
 
 namespace {
 QString operationName(FileError::Operation operation)
@@ -22,6 +23,18 @@ QString operationName(FileError::Operation operation)
     }
     return {};
 }
+// The symbolic name of the error numbers the tests make happen (glibc's strerrorname_np is
+// glibc's alone).
+QString errnoName(int code)
+{
+    static const QHash<int, QString> names{
+        {ENOENT, "ENOENT"}, {EISDIR, "EISDIR"}, {ENOTDIR, "ENOTDIR"}, {EEXIST, "EEXIST"},
+        {ENOSPC, "ENOSPC"}, {EROFS, "EROFS"},   {EIO, "EIO"},         {ELOOP, "ELOOP"},
+        {EACCES, "EACCES"}, {EPERM, "EPERM"},   {EDQUOT, "EDQUOT"},   {EINVAL, "EINVAL"},
+    };
+    return names.value(code, QString::number(code));
+}
+
 } // namespace
 
 QString outcomeOf(const std::function<void()> &operation)
@@ -32,9 +45,7 @@ QString outcomeOf(const std::function<void()> &operation)
     } catch (const InstallerFailure &failure) {
         return failure.message();
     } catch (const FileError &error) {
-        const char *name = strerrorname_np(error.code());
-        return operationName(error.operation()) + QLatin1Char(' ') +
-               (name ? QString::fromLatin1(name) : QString::number(error.code()));
+        return operationName(error.operation()) + QLatin1Char(' ') + errnoName(error.code());
     } catch (const std::exception &other) {
         return QStringLiteral("unexpected: ") + QString::fromUtf8(other.what());
     }

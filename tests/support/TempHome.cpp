@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtTest>
+#include <cstdio>
+#include <fcntl.h>
 
 TempHome::TempHome()
 {
@@ -46,6 +48,16 @@ QByteArray TempHome::readFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray("<unreadable>");
     return file.readAll();
+}
+
+bool TempHome::exchange(const QString &first, const QString &second)
+{
+    const QByteArray a = QFile::encodeName(first), b = QFile::encodeName(second);
+#ifdef __APPLE__
+    return ::renameatx_np(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_SWAP) == 0;
+#else
+    return ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0;
+#endif
 }
 
 QStringList TempHome::backups() const

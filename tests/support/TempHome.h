@@ -23,6 +23,9 @@ public:
     // Writes `bytes` at `path`, creating the folders above it.
     static void writeFile(const QString &path, const QByteArray &bytes);
     static QByteArray readFile(const QString &path);
+    // Swaps the two items in one step, as a concurrent process could (renameat2 with
+    // RENAME_EXCHANGE on Linux, renameatx_np with RENAME_SWAP on macOS).
+    static bool exchange(const QString &first, const QString &second);
     // Names of the backups (and of any stray temporary file beside them), sorted.
     QStringList backups() const;
 
