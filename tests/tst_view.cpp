@@ -40,28 +40,28 @@ public slots:
     void open(const QUrl &url) { opened.append(url); }
 };
 
-// Answers the next modal dialog, once the view has opened it.
-void answerNextDialog(QObject *context, const std::function<void(QMessageBox *)> &answer)
+// Acts on the next modal dialog or popup of type Widget, once it is shown: `current` tells
+// which one is showing (QApplication::activeModalWidget, activePopupWidget).
+template <typename Widget>
+void whenShown(QObject *context, QWidget *(*current)(), const std::function<void(Widget *)> &act)
 {
-    QTimer::singleShot(0, context, [context, answer] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box) {
-            answerNextDialog(context, answer); // not shown yet
-            return;
-        }
-        answer(box);
+    QTimer::singleShot(0, context, [context, current, act] {
+        if (auto *widget = qobject_cast<Widget *>(current()))
+            act(widget);
+        else
+            whenShown(context, current, act); // not shown yet
     });
 }
 
-// Chooses the entry `label` of the next context menu, once it has opened.
+void answerNextDialog(QObject *context, const std::function<void(QMessageBox *)> &answer)
+{
+    whenShown(context, &QApplication::activeModalWidget, answer);
+}
+
+// Chooses the entry `label` of the next context menu.
 void answerNextMenu(QObject *context, const QString &label)
 {
-    QTimer::singleShot(0, context, [context, label] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu) {
-            answerNextMenu(context, label); // not shown yet
-            return;
-        }
+    whenShown<QMenu>(context, &QApplication::activePopupWidget, [label](QMenu *menu) {
         for (QAction *action : menu->actions()) {
             if (action->text() == label)
                 action->trigger();

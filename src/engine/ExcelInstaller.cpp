@@ -149,9 +149,8 @@ QString ExcelInstaller::install() const
     Placement found = inspect();
     if (found.existing && found.existing->bytes != manifest_) {
         rejectLink(backupDirectory_);
-        openFolder([&] {
-            return Folder::create(backupDirectory_);
-        }).addFile(backupName(), found.existing->bytes);
+        const Folder backups = openFolder([&] { return Folder::create(backupDirectory_); });
+        backups.addFile(backupName(), found.existing->bytes);
     }
     if (!found.folder)
         found.folder = openFolder([&] { return Folder::create(targetDirectory_); });
