@@ -4,8 +4,8 @@
 // real one, for the fuzz target to compare with. It judges only documents it can read with
 // certainty: printable ASCII, an optional standard XML declaration, elements and attributes
 // with plain names, quoted attribute values, and text without references. Comments, CDATA,
-// processing instructions, document types, references, prefixed names and any other character
-// make it abstain.
+// processing instructions, document types, references, names with other characters (a prefix's
+// colon among them) and any other character make it abstain.
 
 #include <optional>
 #include <set>
@@ -50,13 +50,17 @@ inline std::optional<bool> isOwnManifest(std::string_view text, std::string_view
     bool rootDone = false;
     bool inId = false;
     std::string id;
-    bool prefixed = false; // a name with a colon: left to a reader that knows namespaces
+    // A name that runs on into a character other than those that may end one (a colon, a
+    // tilde...): parsers differ there, so it is left to them.
+    bool unsure = false;
     const auto name = [&]() -> std::string_view {
         const size_t start = at;
         if (at < text.size() && isNameStart(text[at]))
             while (++at < text.size() && isNameChar(text[at])) {
             }
-        prefixed = prefixed || (at < text.size() && text[at] == ':');
+        const char next = at < text.size() ? text[at] : '>';
+        unsure = unsure || !(isSpace(next) || next == '=' || next == '>' || next == '/' ||
+                             next == '<' || next == '"' || next == '\'');
         return text.substr(start, at - start);
     };
     const auto skipSpace = [&] {
@@ -83,7 +87,7 @@ inline std::optional<bool> isOwnManifest(std::string_view text, std::string_view
         if (at < text.size() && text[at] == '/') {
             ++at;
             const std::string_view closing = name();
-            if (prefixed)
+            if (unsure)
                 return std::nullopt;
             skipSpace();
             if (open.empty() || closing != open.back() || at >= text.size() || text[at] != '>')
@@ -94,7 +98,7 @@ inline std::optional<bool> isOwnManifest(std::string_view text, std::string_view
             continue;
         }
         const std::string_view element = name();
-        if (prefixed)
+        if (unsure)
             return std::nullopt;
         if (element.empty() || rootDone)
             return false;
@@ -102,7 +106,7 @@ inline std::optional<bool> isOwnManifest(std::string_view text, std::string_view
         bool spaced = skipSpace();
         while (at < text.size() && text[at] != '>' && text[at] != '/') {
             const std::string_view attribute = name();
-            if (prefixed)
+            if (unsure)
                 return std::nullopt;
             if (attribute.empty() || !spaced || !attributes.insert(attribute).second)
                 return false;
