@@ -11,7 +11,11 @@ scripts/ensure-packages.sh test
 jobs=$(nproc)
 
 echo "== Formatting: every source as clang-format writes it"
-git ls-files -z -- '*.cpp' '*.h' '*.mm' | xargs -0 clang-format --dry-run --Werror
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z -- '*.cpp' '*.h' '*.mm'
+else
+    find src tests fuzz bench tools \( -name '*.cpp' -o -name '*.h' -o -name '*.mm' \) -print0
+fi | xargs -0 clang-format --dry-run --Werror
 
 echo "== The GitHub workflows"
 command -v npx >/dev/null || scripts/ensure-packages.sh node
