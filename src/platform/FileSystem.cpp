@@ -70,7 +70,7 @@ FileContent readAt(int folder, const QByteArray &name, bool followLink, const QS
         return nothingRead(Kind::Other);
 
     const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
-    const Descriptor file(retried([&] { return ::openat(folder, name.constData(), flags); }));
+    const FileDescriptor file(retried([&] { return ::openat(folder, name.constData(), flags); }));
     if (!file) {
         const int code = errno;
         if (code == ENOENT || code == ENOTDIR)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileDescriptor.h"
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -55,12 +57,6 @@ public:
     // opens it as open() does. A file in the way throws.
     static Folder create(const QString &path);
 
-    Folder(Folder &&other) noexcept;
-    Folder &operator=(Folder &&other) noexcept;
-    Folder(const Folder &) = delete;
-    Folder &operator=(const Folder &) = delete;
-    ~Folder();
-
     const QString &path() const { return path_; }
 
     // What stands at `name`. A folder there throws FileError with EISDIR.
@@ -83,10 +79,10 @@ public:
     Outcome removeFile(const QString &name, FileIdentity expected) const;
 
 private:
-    Folder(int descriptor, QString path);
+    Folder(FileDescriptor handle, QString path);
 
     QString filePath(const QString &name) const;
 
-    int descriptor_;
+    FileDescriptor handle_;
     QString path_;
 };

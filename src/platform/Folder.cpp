@@ -107,7 +107,7 @@ public:
     TemporaryFile(int folder, const QByteArray &bytes, const QString &shown)
         : folder_(folder), name_(privateName())
     {
-        const Descriptor file(retried([&] {
+        const FileDescriptor file(retried([&] {
             return ::openat(folder_, name_.constData(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         }));
@@ -163,33 +163,18 @@ private:
 
 } // namespace
 
-Folder::Folder(int descriptor, QString path) : descriptor_(descriptor), path_(std::move(path)) {}
-
-Folder::Folder(Folder &&other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)), path_(std::move(other.path_))
+Folder::Folder(FileDescriptor handle, QString path)
+    : handle_(std::move(handle)), path_(std::move(path))
 {
-}
-
-Folder &Folder::operator=(Folder &&other) noexcept
-{
-    std::swap(descriptor_, other.descriptor_);
-    std::swap(path_, other.path_);
-    return *this;
-}
-
-Folder::~Folder()
-{
-    if (descriptor_ >= 0)
-        ::close(descriptor_);
 }
 
 std::optional<Folder> Folder::open(const QString &path)
 {
     const QByteArray name = encoded(path);
-    const int descriptor = retried(
-        [&] { return ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
-    if (descriptor >= 0)
-        return Folder(descriptor, path);
+    FileDescriptor handle(retried(
+        [&] { return ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }));
+    if (handle)
+        return Folder(std::move(handle), path);
     const int code = errno;
     // Linux reports a link here as "not a folder"; look at what it is.
     struct stat status {};
@@ -216,17 +201,17 @@ QString Folder::filePath(const QString &name) const
 
 FileContent Folder::read(const QString &name) const
 {
-    return readAt(descriptor_, encoded(name), false, filePath(name));
+    return readAt(handle_.get(), encoded(name), false, filePath(name));
 }
 
 void Folder::addFile(const QString &name, const QByteArray &bytes) const
 {
     const QString shown = filePath(name);
-    TemporaryFile temporary(descriptor_, bytes, shown);
-    if (renameWithoutReplacing(descriptor_, temporary.name(), encoded(name)) != 0)
+    TemporaryFile temporary(handle_.get(), bytes, shown);
+    if (renameWithoutReplacing(handle_.get(), temporary.name(), encoded(name)) != 0)
         throw FileError(Operation::Write, shown, errno);
     temporary.moved();
-    syncFolder(descriptor_, Operation::Write, shown);
+    syncFolder(handle_.get(), Operation::Write, shown);
 }
 
 Folder::Outcome Folder::replaceFile(const QString &name, const QByteArray &bytes,
@@ -234,22 +219,22 @@ Folder::Outcome Folder::replaceFile(const QString &name, const QByteArray &bytes
 {
     const QString shown = filePath(name);
     const QByteArray target = encoded(name);
-    TemporaryFile temporary(descriptor_, bytes, shown);
+    TemporaryFile temporary(handle_.get(), bytes, shown);
     if (replacing) {
-        if (exchange(descriptor_, temporary.name(), target) == 0) {
+        if (exchange(handle_.get(), temporary.name(), target) == 0) {
             // The temporary name now holds what stood at `name`: removed if it is the file
             // expected; otherwise, or when it cannot be removed, it goes back where it stood
             // and ours, back under the temporary name, is discarded.
             int error = 0;
-            if (identityAt(descriptor_, temporary.name(), error) == replacing) {
-                if (::unlinkat(descriptor_, temporary.name().constData(), 0) == 0) {
+            if (identityAt(handle_.get(), temporary.name(), error) == replacing) {
+                if (::unlinkat(handle_.get(), temporary.name().constData(), 0) == 0) {
                     temporary.moved();
-                    syncFolder(descriptor_, Operation::Write, shown);
+                    syncFolder(handle_.get(), Operation::Write, shown);
                     return Outcome::Done;
                 }
                 error = errno;
             }
-            if (exchange(descriptor_, temporary.name(), target) != 0) {
+            if (exchange(handle_.get(), temporary.name(), target) != 0) {
                 const int code = errno;
                 throw FileError(Operation::Write, filePath(QFile::decodeName(temporary.name())),
                                 code);
@@ -262,15 +247,15 @@ Folder::Outcome Folder::replaceFile(const QString &name, const QByteArray &bytes
         int error = code;
         if (unsupported(code)) {
             // A volume that cannot exchange: look, then replace.
-            const std::optional<FileIdentity> standing = identityAt(descriptor_, target, error);
+            const std::optional<FileIdentity> standing = identityAt(handle_.get(), target, error);
             if (standing && standing != replacing)
                 return Outcome::NotTheExpectedFile;
             if (standing) {
-                if (::renameat(descriptor_, temporary.name().constData(), descriptor_,
+                if (::renameat(handle_.get(), temporary.name().constData(), handle_.get(),
                                target.constData()) != 0)
                     throw FileError(Operation::Write, shown, errno);
                 temporary.moved();
-                syncFolder(descriptor_, Operation::Write, shown);
+                syncFolder(handle_.get(), Operation::Write, shown);
                 return Outcome::Done;
             }
         }
@@ -278,13 +263,13 @@ Folder::Outcome Folder::replaceFile(const QString &name, const QByteArray &bytes
             throw FileError(Operation::Write, shown, error);
         // The expected file is gone already: nothing is to be replaced.
     }
-    if (renameWithoutReplacing(descriptor_, temporary.name(), target) != 0) {
+    if (renameWithoutReplacing(handle_.get(), temporary.name(), target) != 0) {
         if (errno == EEXIST)
             return Outcome::NotTheExpectedFile;
         throw FileError(Operation::Write, shown, errno);
     }
     temporary.moved();
-    syncFolder(descriptor_, Operation::Write, shown);
+    syncFolder(handle_.get(), Operation::Write, shown);
     return Outcome::Done;
 }
 
@@ -294,23 +279,23 @@ Folder::Outcome Folder::removeFile(const QString &name, FileIdentity expected) c
     const QByteArray target = encoded(name);
     // Moved aside first, so that what is removed is exactly the file compared.
     const QByteArray aside = privateName();
-    if (renameWithoutReplacing(descriptor_, target, aside) != 0) {
+    if (renameWithoutReplacing(handle_.get(), target, aside) != 0) {
         const int code = errno;
         if (code == ENOENT)
             return Outcome::Done;
         throw FileError(Operation::Remove, shown, code);
     }
     int error = 0;
-    const std::optional<FileIdentity> moved = identityAt(descriptor_, aside, error);
+    const std::optional<FileIdentity> moved = identityAt(handle_.get(), aside, error);
     if (moved == expected) {
-        if (::unlinkat(descriptor_, aside.constData(), 0) == 0) {
-            syncFolder(descriptor_, Operation::Remove, shown);
+        if (::unlinkat(handle_.get(), aside.constData(), 0) == 0) {
+            syncFolder(handle_.get(), Operation::Remove, shown);
             return Outcome::Done;
         }
         error = errno;
     }
     // Not the file compared, or it could not be removed: it goes back where it stood.
-    if (renameWithoutReplacing(descriptor_, aside, target) != 0) {
+    if (renameWithoutReplacing(handle_.get(), aside, target) != 0) {
         const int code = errno;
         throw FileError(Operation::Remove, filePath(QFile::decodeName(aside)), code);
     }

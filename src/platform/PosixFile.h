@@ -1,7 +1,7 @@
 #pragma once
 
-// What the file layer's two sources share: an owned descriptor, retries after a signal, and the
-// few calls whose spelling differs between Linux and macOS.
+// What the file layer's two sources share: retries after a signal, file names in the system's
+// encoding, file identities, and reading an item relative to a folder.
 
 #include "platform/FileSystem.h"
 
@@ -9,33 +9,8 @@
 #include <QFile>
 #include <cerrno>
 #include <sys/stat.h>
-#include <unistd.h>
-#include <utility>
 
 namespace PosixFile {
-
-// Owns one file descriptor and closes it. A close after a checked sync has nothing to report.
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor = -1) : descriptor_(descriptor) {}
-    Descriptor(Descriptor &&other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
-    Descriptor &operator=(Descriptor &&other) noexcept
-    {
-        std::swap(descriptor_, other.descriptor_);
-        return *this;
-    }
-    ~Descriptor()
-    {
-        if (descriptor_ >= 0)
-            ::close(descriptor_);
-    }
-
-    int get() const { return descriptor_; }
-    explicit operator bool() const { return descriptor_ >= 0; }
-
-private:
-    int descriptor_;
-};
 
 // Repeats a call that a signal interrupted.
 template <typename Call> auto retried(Call call)
