@@ -37,3 +37,14 @@ private:
     QWidget *window_;
     bool seen_ = false;
 };
+
+// What both floors do: show `window` at the size given as the program's argument ("590x643"),
+// ending after its first paint.
+inline int paintOnceAtGivenSize(QWidget &window, int argc, char *argv[])
+{
+    const QStringList size = QString::fromLocal8Bit(argc > 1 ? argv[1] : "590x640").split(u'x');
+    window.setFixedSize(size.value(0).toInt(), size.value(1).toInt());
+    PaintProbe probe(&window);
+    window.show();
+    return QCoreApplication::exec();
+}

@@ -8,10 +8,6 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const QStringList size = QString::fromLocal8Bit(argc > 1 ? argv[1] : "590x640").split(u'x');
     QWidget window;
-    window.setFixedSize(size.value(0).toInt(), size.value(1).toInt());
-    PaintProbe probe(&window);
-    window.show();
-    return QApplication::exec();
+    return paintOnceAtGivenSize(window, argc, argv);
 }
