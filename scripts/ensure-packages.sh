@@ -3,12 +3,12 @@
 # Usage: scripts/ensure-packages.sh build|test|run|fuzz|package|node
 set -euo pipefail
 
-build=(build-essential cmake qt6-base-dev qt6-base-dev-tools libboost-url1.81-dev)
+build=(build-essential cmake qt6-base-dev qt6-base-dev-tools qt6-translations-l10n)
 case "${1:-build}" in
     build) wanted=("${build[@]}") ;;
-    test) wanted=("${build[@]}" libxml2-utils clang clang-format libclang-rt-14-dev strace dpkg-dev
-                   fonts-dejavu-core) ;;
-    fuzz) wanted=("${build[@]}" clang libclang-rt-14-dev) ;;
+    test) wanted=("${build[@]}" libxml2-utils clang clang-format libclang-rt-14-dev
+                   libboost-url1.81-dev strace dpkg-dev fonts-dejavu-core) ;;
+    fuzz) wanted=("${build[@]}" clang libclang-rt-14-dev libboost-url1.81-dev) ;;
     package) wanted=("${build[@]}" dpkg-dev strace) ;;
     run) wanted=("${build[@]}" xvfb xauth x11-utils imagemagick) ;;
     node) wanted=(nodejs npm) ;;

@@ -5,6 +5,7 @@
 #include "manifest/InstallerRelease.h"
 #include "manifest/ManifestDigest.h"
 #include "manifest/ManifestValidation.h"
+#include "manifest/Uri.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -22,6 +23,8 @@ private slots:
     void eachCheckFailsAtItsOwnStep();
     void serviceUrls_data();
     void serviceUrls();
+    void uriGrammar_data();
+    void uriGrammar();
     void anyChangedByteFailsTheDigest_data();
     void anyChangedByteFailsTheDigest();
     void validateRefusesWithTheDamagedMessage_data();
@@ -132,6 +135,44 @@ void ValidationTest::serviceUrls()
 {
     QFETCH(QString, url);
     QTEST(isServiceUrl(url, u"brimo.example"), "accepted");
+}
+
+void ValidationTest::uriGrammar_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("parses");
+    QTest::addColumn<QByteArray>("host"); // as written
+    // clang-format off
+    QTest::newRow("IPv6 literal")        << QByteArray("https://[::1]:8/")            << true  << QByteArray("[::1]");
+    QTest::newRow("IPv6, full")          << QByteArray("https://[1:2:3:4:5:6:7:8]/")  << true  << QByteArray("[1:2:3:4:5:6:7:8]");
+    QTest::newRow("IPv6, IPv4 tail")     << QByteArray("https://[::ffff:1.2.3.4]/")   << true  << QByteArray("[::ffff:1.2.3.4]");
+    QTest::newRow("IPv6, nine groups")   << QByteArray("https://[1:2:3:4:5:6:7:8:9]/") << false << QByteArray();
+    QTest::newRow("IPv6, two gaps")      << QByteArray("https://[1::2::3]/")          << false << QByteArray();
+    QTest::newRow("IPv6, bad IPv4 tail") << QByteArray("https://[::1.2.3.256]/")      << false << QByteArray();
+    QTest::newRow("IPvFuture")           << QByteArray("https://[v1.a:b]/")           << true  << QByteArray("[v1.a:b]");
+    QTest::newRow("IPvFuture, capital V") << QByteArray("https://[V1.a]/")             << true  << QByteArray("[V1.a]");
+    QTest::newRow("unclosed literal")    << QByteArray("https://[::1/")               << false << QByteArray();
+    QTest::newRow("IPv4-like reg-name")  << QByteArray("https://1.2.3.999/")          << true  << QByteArray("1.2.3.999");
+    QTest::newRow("escape kept")         << QByteArray("https://%62rimo.example/")    << true  << QByteArray("%62rimo.example");
+    QTest::newRow("short escape")        << QByteArray("https://brimo.example/%4")    << false << QByteArray();
+    QTest::newRow("escape in query")     << QByteArray("https://h/?%zz")              << false << QByteArray();
+    QTest::newRow("two at signs")        << QByteArray("https://a@b@c/")              << false << QByteArray();
+    QTest::newRow("empty host and port") << QByteArray("https://:/")                  << true  << QByteArray();
+    QTest::newRow("non-ASCII host")      << QByteArray("https://бримо.example/")      << false << QByteArray();
+    QTest::newRow("scheme from a digit") << QByteArray("1https://h/")                 << false << QByteArray();
+    QTest::newRow("no scheme")           << QByteArray(":h")                          << false << QByteArray();
+    // clang-format on
+}
+
+void ValidationTest::uriGrammar()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, parses);
+    QFETCH(QByteArray, host);
+    const std::optional<UriParts> parts = parseUri(std::string_view(text.constData(), text.size()));
+    QCOMPARE(parts.has_value(), parses);
+    if (parts)
+        QCOMPARE(QByteArray(parts->host.data(), qsizetype(parts->host.size())), host);
 }
 
 void ValidationTest::anyChangedByteFailsTheDigest_data()

@@ -3,10 +3,9 @@
 #include "manifest/InstallerRelease.h"
 #include "manifest/ManifestDigest.h"
 #include "manifest/ManifestReader.h"
+#include "manifest/Uri.h"
 
 #include <QByteArray>
-#include <algorithm>
-#include <boost/url/parse.hpp>
 
 ManifestExpectation ManifestExpectation::release()
 {
@@ -17,21 +16,10 @@ ManifestExpectation ManifestExpectation::release()
 bool isServiceUrl(QStringView url, QStringView host)
 {
     const QByteArray text = url.toUtf8();
-    const auto parsed = boost::urls::parse_uri(std::string_view(text.constData(), text.size()));
-    if (!parsed)
-        return false;
-    // Boost.URL 1.81 reads "https://host:abc/" as an empty port followed by the path "abc/";
-    // a port must be digits and a path after an authority must start with "/".
-    const auto port = parsed->port();
-    if (!std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
-    const auto path = parsed->encoded_path();
-    if (!path.empty() && !path.starts_with('/'))
-        return false;
-    const auto scheme = parsed->scheme();
-    const auto written = parsed->encoded_host();
-    return parsed->has_authority() && scheme == "https" &&
-           QString::fromUtf8(written.data(), qsizetype(written.size())) == host;
+    const std::optional<UriParts> parts =
+        parseUri(std::string_view(text.constData(), std::size_t(text.size())));
+    return parts && parts->hasAuthority && parts->scheme == "https" &&
+           QString::fromUtf8(parts->host.data(), qsizetype(parts->host.size())) == host;
 }
 
 bool isAddinManifest(const QByteArray &document)
