@@ -138,6 +138,8 @@ private slots:
     void backupFolderLinkMattersOnlyWhenABackupIsDue_data();
     void backupFolderLinkMattersOnlyWhenABackupIsDue();
     void fileErrorsNameTheOperationFileAndReason();
+    void everySystemReasonIsRussian();
+    void aRefusedPermissionInExcelsFolderSaysHowToAllowIt();
     void faultMatrix_data();
     void faultMatrix();
 };
@@ -384,6 +386,49 @@ void InstallerTest::backupFolderLinkMattersOnlyWhenABackupIsDue()
         }
     }
     QCOMPARE(after, expected);
+}
+
+void InstallerTest::everySystemReasonIsRussian()
+{
+    // What open, fstatat, read, write, fsync, fcntl, close, the rename calls, link, unlink,
+    // mkdir and flock can report on Linux and macOS.
+    const int codes[] = {EACCES,  EPERM,     EAGAIN,  EWOULDBLOCK, EBADF,     EBUSY,        EDEADLK,
+                         EDQUOT,  EEXIST,    EFAULT,  EFBIG,       EILSEQ,    EINTR,        EINVAL,
+                         EIO,     EISDIR,    ELOOP,   EMFILE,      EMLINK,    ENAMETOOLONG, ENFILE,
+                         ENOBUFS, ENODEV,    ENOENT,  ENOLCK,      ENOMEM,    ENOSPC,       ENOSYS,
+                         ENOTDIR, ENOTEMPTY, ENOTSUP, EOPNOTSUPP,  EOVERFLOW, ENXIO,        EROFS,
+                         ESTALE,  ETIMEDOUT, ETXTBSY, EXDEV};
+    // Cyrillic only: a Latin letter that looks like a Russian one reads wrong to screen
+    // readers, search and copied text.
+    const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    for (const int code : codes) {
+        const std::optional<QString> reason = FileError::systemReason(code);
+        QVERIFY2(reason, qPrintable(QString::number(code)));
+        QVERIFY2(!reason->contains(latin), qPrintable(*reason));
+    }
+    QCOMPARE(FileError(FileError::Operation::Read, QStringLiteral("/x"), 100000).text(),
+             QStringLiteral("Не удалось прочитать файл «/x»: системная ошибка (код 100000)."));
+}
+
+void InstallerTest::aRefusedPermissionInExcelsFolderSaysHowToAllowIt()
+{
+    TempHome home;
+    const FileError refused(FileError::Operation::Read, home.destination(), EPERM);
+#ifdef Q_OS_MACOS
+    QVERIFY2(refused.text().contains(QStringLiteral("macOS не разрешила установщику доступ к "
+                                                    "папке Excel")),
+             qPrintable(refused.text()));
+    QVERIFY(refused.text().contains(QStringLiteral("«Доступ ко всему диску»")));
+#else
+    QCOMPARE(refused.text(), QStringLiteral("Не удалось прочитать файл «%1»: нет разрешения на "
+                                            "доступ.")
+                                 .arg(home.destination()));
+#endif
+    // Outside Excel's container a refusal is an ordinary one everywhere.
+    const QString backup = home.backupDirectory() + QStringLiteral("/x.xml");
+    QCOMPARE(
+        FileError(FileError::Operation::Write, backup, EACCES).text(),
+        QStringLiteral("Не удалось записать файл «%1»: нет разрешения на доступ.").arg(backup));
 }
 
 void InstallerTest::fileErrorsNameTheOperationFileAndReason()

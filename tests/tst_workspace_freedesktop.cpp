@@ -61,6 +61,7 @@ private slots:
     void whichProcessesCountAsRunning_data();
     void whichProcessesCountAsRunning();
     void launchFailsForAMissingProgram();
+    void launchFailureIsRussian();
     void modelWithTheRealBackend();
 
 private:
@@ -264,6 +265,24 @@ void FreedesktopWorkspaceTest::launchFailsForAMissingProgram()
     QVERIFY(completions.error);
     QTest::qWait(100);
     QCOMPARE(completions.count.load(), 2);
+}
+
+void FreedesktopWorkspaceTest::launchFailureIsRussian()
+{
+    // Executable, but nothing the system can run: exec fails with "Exec format error".
+    const QString program = home_->path() + QStringLiteral("/not-a-program");
+    TempHome::writeFile(program, QByteArray("\x7f"
+                                            "ELF, but not really\n"));
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
+    writeEntry(dataHome_, QStringLiteral("[Desktop Entry]\nExec=%1\n").arg(program));
+    const auto workspace = createSystemWorkspace();
+    Completions completions;
+    workspace->openApplication(*workspace->applicationLocation(excelId), completions.completion());
+    QVERIFY(completions.arrived.tryAcquire(1, 10000));
+    QVERIFY(completions.error);
+    QCOMPARE(completions.error->text(),
+             QStringLiteral("Не удалось открыть «%1»: система не смогла запустить программу.")
+                 .arg(program));
 }
 
 void FreedesktopWorkspaceTest::modelWithTheRealBackend()

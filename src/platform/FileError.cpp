@@ -21,9 +21,38 @@ QString attempted(FileError::Operation operation, const QString &path)
     return path;
 }
 
-// The system's reason in the user's language. The system's own text would be English on most
-// machines, so every number the file operations can report has a text here.
-QString reason(int code)
+// On macOS 14 and later, another app's container is protected: when the user has not allowed
+// the installer in, every access there fails with EPERM or EACCES. Say so, and where to allow
+// it, rather than let it read like a broken disk.
+bool refusedByMacos(int code, const QString &path)
+{
+#ifdef __APPLE__
+    return (code == EPERM || code == EACCES) &&
+           path.contains(QStringLiteral("/Library/Containers/com.microsoft.Excel/"));
+#else
+    Q_UNUSED(code);
+    Q_UNUSED(path);
+    return false;
+#endif
+}
+
+QString reason(int code, const QString &path)
+{
+    if (refusedByMacos(code, path))
+        return QStringLiteral("macOS не разрешила установщику доступ к папке Excel. Разрешите "
+                              "его: «Системные настройки» → «Конфиденциальность и безопасность» "
+                              "→ «Доступ ко всему диску», включите там «Бримо AI» и "
+                              "повторите попытку");
+    return FileError::systemReason(code).value_or(
+        QStringLiteral("системная ошибка (код %1)").arg(code));
+}
+
+} // namespace
+
+// Every number that the calls of the file layer (open, openat, fstat, fstatat, read, write,
+// fsync, fcntl, close, the rename calls, link, unlink, mkdir, flock) can report on Linux and
+// macOS, in the user's language: the system's own text would be English on most machines.
+std::optional<QString> FileError::systemReason(int code)
 {
     switch (code) {
     case ENOENT:
@@ -34,6 +63,8 @@ QString reason(int code)
         return QStringLiteral("на месте одной из папок пути находится файл");
     case EEXIST:
         return QStringLiteral("на этом месте уже находится файл");
+    case ENOTEMPTY:
+        return QStringLiteral("папка не пуста");
     case EACCES:
     case EPERM:
         return QStringLiteral("нет разрешения на доступ");
@@ -42,15 +73,25 @@ QString reason(int code)
     case EDQUOT:
         return QStringLiteral("превышена квота на диске");
     case EFBIG:
+    case EOVERFLOW:
         return QStringLiteral("файл слишком большой");
     case EROFS:
         return QStringLiteral("том доступен только для чтения");
     case ENAMETOOLONG:
         return QStringLiteral("слишком длинное имя");
+    case EILSEQ:
+        return QStringLiteral("том не может хранить такое имя файла");
     case ELOOP:
         return QStringLiteral("слишком много символических ссылок в пути");
     case EIO:
         return QStringLiteral("ошибка ввода-вывода");
+    case ENXIO:
+    case ENODEV:
+        return QStringLiteral("устройство недоступно");
+    case ESTALE:
+        return QStringLiteral("файл на сетевом томе больше недоступен");
+    case ETIMEDOUT:
+        return QStringLiteral("том не ответил вовремя");
     case EXDEV:
         return QStringLiteral("файлы находятся на разных томах");
     case EMLINK:
@@ -58,26 +99,39 @@ QString reason(int code)
     case ETXTBSY:
     case EBUSY:
         return QStringLiteral("файл занят");
+    case EDEADLK:
+    case ENOLCK:
+        return QStringLiteral("файл заблокирован другой программой");
     case EMFILE:
     case ENFILE:
         return QStringLiteral("открыто слишком много файлов");
     case EINVAL:
     case ENOTSUP:
+#if EOPNOTSUPP != ENOTSUP
+    case EOPNOTSUPP:
+#endif
     case ENOSYS:
         return QStringLiteral("том не поддерживает эту операцию");
     case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
         return QStringLiteral("ресурс временно недоступен");
+    case EINTR:
+        return QStringLiteral("операция прервана");
     case ENOMEM:
+    case ENOBUFS:
         return QStringLiteral("недостаточно памяти");
+    case EBADF:
+    case EFAULT:
+        return QStringLiteral("внутренняя ошибка установщика");
     default:
-        return QStringLiteral("системная ошибка (код %1)").arg(code);
+        return std::nullopt;
     }
 }
 
-} // namespace
-
 FileError::FileError(Operation operation, QString path, int code)
-    : PlatformError(attempted(operation, path) + QStringLiteral(": ") + reason(code) +
+    : PlatformError(attempted(operation, path) + QStringLiteral(": ") + reason(code, path) +
                     QLatin1Char('.')),
       operation_(operation), path_(std::move(path)), code_(code)
 {

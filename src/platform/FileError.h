@@ -2,6 +2,8 @@
 
 #include "platform/PlatformError.h"
 
+#include <optional>
+
 // A file-system operation that failed: what was attempted, on which file, and the system's
 // error number. The description names all three in Russian.
 class FileError : public PlatformError {
@@ -14,6 +16,10 @@ public:
     Operation operation() const { return operation_; }
     const QString &path() const { return path_; }
     int code() const { return code_; }
+
+    // The system's reason for the errno value `code`, in Russian; none for a number without a
+    // text of its own.
+    static std::optional<QString> systemReason(int code);
 
 private:
     Operation operation_;

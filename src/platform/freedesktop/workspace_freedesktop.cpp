@@ -1,6 +1,7 @@
 // The workspace on freedesktop.org desktops (Linux): a bundle identifier names a desktop entry,
 // "com.microsoft.Excel" the file com.microsoft.Excel.desktop in the XDG application folders.
 
+#include "platform/FileError.h"
 #include "platform/FileSystem.h"
 #include "platform/Workspace.h"
 #include "platform/freedesktop/DesktopEntry.h"
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QThreadPool>
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -72,6 +75,33 @@ PlatformError launchError(const QString &what, const QString &reason)
     return PlatformError(QStringLiteral("Не удалось открыть «%1»: %2.").arg(what, reason));
 }
 
+// Why `program` could not be run, in Russian. Qt's own text is English ("execv: Permission
+// denied") and keeps the system's error number to itself; the program file's own state gives the
+// usual reason, added where it has a Russian text.
+QString launchFailure(QProcess::ProcessError error, const QString &program)
+{
+    switch (error) {
+    case QProcess::FailedToStart: {
+        QString text = QStringLiteral("система не смогла запустить программу");
+        if (::access(QFile::encodeName(program).constData(), X_OK) != 0) {
+            if (const std::optional<QString> reason = FileError::systemReason(errno))
+                text += QStringLiteral(" (%1)").arg(*reason);
+        }
+        return text;
+    }
+    case QProcess::Crashed:
+        return QStringLiteral("программа аварийно завершилась");
+    case QProcess::Timedout:
+        return QStringLiteral("программа не ответила вовремя");
+    case QProcess::ReadError:
+    case QProcess::WriteError:
+        return QStringLiteral("не удалось обменяться данными с программой");
+    case QProcess::UnknownError:
+        break;
+    }
+    return QStringLiteral("неизвестная ошибка");
+}
+
 // Starts the entry's program, detached from this process; the reason on failure.
 std::optional<PlatformError> launch(const QString &entryFile)
 {
@@ -88,8 +118,7 @@ std::optional<PlatformError> launch(const QString &entryFile)
     process.setArguments(entry->arguments);
     process.setWorkingDirectory(QDir::homePath());
     if (!process.startDetached())
-        return launchError(program, QStringLiteral("система не смогла запустить программу (%1)")
-                                        .arg(process.errorString()));
+        return launchError(program, launchFailure(process.error(), program));
     return std::nullopt;
 }
 
