@@ -1,6 +1,7 @@
 #include "platform/Resources.h"
 #include "platform/Workspace.h"
 #include "ui/InstallerWindow.h"
+#include "ui/ToolkitTranslation.h"
 #include "ui/WindowCommands.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    installToolkitTranslation(app);
     QApplication::setApplicationName(QStringLiteral("Бримо AI — подключение Excel"));
     QApplication::setDesktopFileName(QStringLiteral("brimo-excel-installer"));
     if (const QStringList files = Resources::windowIconFiles(); !files.isEmpty()) {
