@@ -8,6 +8,7 @@
 #include "ui/InstallerWindow.h"
 #include "ui/LinkLabel.h"
 #include "ui/StatusBlock.h"
+#include "ui/ToolkitTranslation.h"
 #include "ui/WindowCommands.h"
 #include "ui/WrappingLabel.h"
 
@@ -24,8 +25,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 namespace {
 
@@ -70,6 +73,22 @@ void answerNextMenu(QObject *context, const QString &label)
     });
 }
 
+// A click on `button` as the window would receive it: press and release, with the platform's
+// times in milliseconds. Posted, so that it waits in the queue like a click made while the
+// window was busy.
+void postClick(QPushButton *button, quint64 pressedAt)
+{
+    const QPointF centre = button->rect().center();
+    for (const auto &[type, time] : {std::pair(QEvent::MouseButtonPress, pressedAt),
+                                     std::pair(QEvent::MouseButtonRelease, pressedAt + 60)}) {
+        auto *event = new QMouseEvent(
+            type, centre, button->mapToGlobal(centre), Qt::LeftButton,
+            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        event->setTimestamp(time);
+        QCoreApplication::postEvent(button, event);
+    }
+}
+
 QPushButton *buttonLabelled(QMessageBox *box, const QString &label)
 {
     for (QAbstractButton *button : box->buttons()) {
@@ -93,6 +112,10 @@ private slots:
     void removalIsConfirmedFirst();
     void confirmationDefaultsToCancel_data();
     void confirmationDefaultsToCancel();
+    void onePressPerIntent_data();
+    void onePressPerIntent();
+    void aDoubleClickOpensOneConfirmation();
+    void toolkitTextsAreRussian();
     void windowIsFixedWidthAndFollowsTheTexts();
     void footer();
     void accessibleNamesAndTabOrder();
@@ -264,6 +287,99 @@ void ViewTest::confirmationDefaultsToCancel()
     press(actions()->removal());
     QVERIFY(QFileInfo::exists(home_->destination()));
     QVERIFY(window_->view()->model().installed());
+}
+
+void ViewTest::onePressPerIntent_data()
+{
+    QTest::addColumn<bool>("installedFirst"); // "Открыть Excel" at the first click
+    QTest::addColumn<QString>("clicks");      // native double-click, queued pair, slow pair
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<int>("launches");
+    // clang-format off
+    QTest::newRow("double-click, connect")        << false << "native" << true << 0;
+    QTest::newRow("queued pair, connect")         << false << "queued" << true << 0;
+    QTest::newRow("slow pair, connect then open") << false << "slow"   << true << 1;
+    QTest::newRow("double-click, open")           << true  << "native" << true << 1;
+    QTest::newRow("queued pair, open")            << true  << "queued" << true << 1;
+    QTest::newRow("slow pair, open twice")        << true  << "slow"   << true << 2;
+    // clang-format on
+}
+
+void ViewTest::onePressPerIntent()
+{
+    QFETCH(bool, installedFirst);
+    QFETCH(QString, clicks);
+    open();
+    QPushButton *primary = actions()->primary();
+    if (installedFirst) {
+        press(primary);
+        QCOMPARE(primary->text(), QStringLiteral("Открыть Excel"));
+    }
+    const auto interval = quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    const quint64 start = quint64(QTest::lastMouseTimestamp) + 10 * interval;
+    if (clicks == QStringLiteral("native")) {
+        // Through the platform's own path: press, release, press (a double-click), release.
+        QTest::mouseDClick(window_->windowHandle(), Qt::LeftButton, {},
+                           primary->mapTo(window_.get(), primary->rect().center()));
+    } else {
+        postClick(primary, start);
+        postClick(primary,
+                  start + (clicks == QStringLiteral("slow") ? interval + 1 : interval / 2));
+    }
+    QCoreApplication::processEvents();
+    workspace_->finishLaunches();
+    QTEST(window_->view()->model().installed(), "installed");
+    QTEST(int(workspace_->opened.size()), "launches");
+    QTRY_COMPARE(primary->text(), QStringLiteral("Открыть Excel"));
+}
+
+void ViewTest::aDoubleClickOpensOneConfirmation()
+{
+    TempHome::writeFile(home_->destination(), shippedManifest());
+    open();
+    int confirmations = 0;
+    QTimer answering; // answers every confirmation, so that a second one cannot hang the test
+    connect(&answering, &QTimer::timeout, window_.get(), [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            ++confirmations;
+            buttonLabelled(box, QStringLiteral("Отмена"))->click();
+        }
+    });
+    answering.start(10);
+    QPushButton *removal = actions()->removal();
+    QTest::mouseDClick(window_->windowHandle(), Qt::LeftButton, {},
+                       removal->mapTo(window_.get(), removal->rect().center()));
+    QCoreApplication::processEvents();
+    answering.stop();
+    QCOMPARE(confirmations, 1);
+    QVERIFY(QFileInfo::exists(home_->destination()));
+}
+
+// Qt's own texts, such as the Mac application menu and standard buttons, in Russian.
+void ViewTest::toolkitTextsAreRussian()
+{
+    QVERIFY(installToolkitTranslation(*qApp));
+    const char *menu = "MAC_APPLICATION_MENU";
+    const QStringList texts{
+        QCoreApplication::translate(menu, "About %1"),
+        QCoreApplication::translate(menu, "Services"),
+        QCoreApplication::translate(menu, "Hide %1"),
+        QCoreApplication::translate(menu, "Hide Others"),
+        QCoreApplication::translate(menu, "Show All"),
+        QCoreApplication::translate(menu, "Quit %1"),
+    };
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Бримо AI"), QStringLiteral("?"),
+                    QMessageBox::Ok | QMessageBox::Cancel);
+    const QString ok = box.button(QMessageBox::Ok)->text();
+    const QString cancel = box.button(QMessageBox::Cancel)->text();
+    for (QTranslator *translator : qApp->findChildren<QTranslator *>()) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+    QCOMPARE(texts, (QStringList{"О %1", "Службы", "Скрыть %1", "Скрыть другое", "Показать всё",
+                                 "Выйти из %1"}));
+    QCOMPARE(ok, QStringLiteral("OK"));
+    QCOMPARE(cancel, QStringLiteral("Отмена"));
 }
 
 void ViewTest::windowIsFixedWidthAndFollowsTheTexts()

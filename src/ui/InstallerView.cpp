@@ -9,9 +9,13 @@
 #include "ui/StepsCard.h"
 
 #include <QFrame>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QStyleHints>
 #include <QVBoxLayout>
+#include <utility>
 
 InstallerView::InstallerView(std::shared_ptr<Workspace> workspace,
                              std::optional<QString> manifestResource, const QString &home,
@@ -41,6 +45,8 @@ InstallerView::InstallerView(std::shared_ptr<Workspace> workspace,
     setTabOrder(actions_->primary(), actions_->removal());
     setTabOrder(actions_->removal(), footer_->cabinetLink());
 
+    actions_->primary()->installEventFilter(this);
+    actions_->removal()->installEventFilter(this);
     connect(actions_->primary(), &QPushButton::clicked, this, &InstallerView::primaryPressed);
     connect(actions_->removal(), &QPushButton::clicked, this, &InstallerView::removalPressed);
     connect(model_.get(), &InstallerModel::objectWillChange, this, &InstallerView::scheduleRefresh);
@@ -89,19 +95,56 @@ void InstallerView::refresh()
     actions_->showState(label, model_->excelURL() && model_->installer(), model_->installed());
 }
 
+bool InstallerView::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        pressTime_ = static_cast<QMouseEvent *>(event)->timestamp();
+        break;
+    case QEvent::KeyPress:
+        pressTime_.reset(); // a key press is never half of a double-click
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool InstallerView::pressStartsAction()
+{
+    const std::optional<quint64> press = std::exchange(pressTime_, std::nullopt);
+    if (actionRunning_)
+        return false;
+    const auto interval = quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    if (press && actionPressTime_ && *press >= *actionPressTime_ &&
+        *press - *actionPressTime_ < interval)
+        return false;
+    actionPressTime_ = press;
+    return true;
+}
+
 void InstallerView::primaryPressed()
 {
+    if (!pressStartsAction())
+        return;
+    actionRunning_ = true;
     if (model_->completed())
         model_->openExcel();
     else
         model_->install();
+    actionRunning_ = false;
 }
 
 void InstallerView::removalPressed()
 {
+    if (!pressStartsAction())
+        return;
+    actionRunning_ = true;
     confirmRemoval_ = true;
     const bool confirmed = askToConfirmRemoval();
     confirmRemoval_ = false;
     if (confirmed)
         model_->remove();
+    actionRunning_ = false;
 }

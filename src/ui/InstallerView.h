@@ -3,6 +3,7 @@
 #include "platform/Workspace.h"
 
 #include <QWidget>
+#include <QtGlobal>
 #include <memory>
 #include <optional>
 
@@ -24,7 +25,14 @@ public:
     const InstallerModel &model() const { return *model_; }
     bool confirmRemoval() const { return confirmRemoval_; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Whether a press of a button may start an action now. One press, one intent: a press while
+    // an action runs, or the second click of a double-click whose first click started an action,
+    // does nothing; so neither does a click that the window queued while it was busy.
+    bool pressStartsAction();
     // The modal alert with "Отмена" (the default, and the Escape key) and "Удалить"; true for
     // "Удалить".
     bool askToConfirmRemoval();
@@ -39,4 +47,9 @@ private:
     FooterRow *footer_;
     bool confirmRemoval_ = false;
     bool refreshScheduled_ = false;
+    bool actionRunning_ = false;
+    // When the mouse went down for the click being handled, and for the last click that
+    // started an action, as the events tell it (the platform's clock, in milliseconds).
+    std::optional<quint64> pressTime_;
+    std::optional<quint64> actionPressTime_;
 };
