@@ -11,7 +11,8 @@ QStringList folders()
 {
     const QString program = QCoreApplication::applicationDirPath();
 #ifdef Q_OS_MACOS
-    return {program + QStringLiteral("/../Resources")};
+    // The bundle's resources; the program's own folder for the build tree's tests.
+    return {program + QStringLiteral("/../Resources"), program};
 #else
     return {program + QStringLiteral("/../share/brimo-excel-installer"), program};
 #endif
