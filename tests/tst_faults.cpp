@@ -85,6 +85,19 @@ QStringList entries(const QString &folder)
                                   QDir::NoDotAndDotDot);
 }
 
+// Private files of the installer left in either folder.
+QStringList leftovers(const TempHome &home)
+{
+    QStringList found;
+    for (const QString &folder : {home.targetDirectory(), home.backupDirectory()}) {
+        for (const QString &name : entries(folder)) {
+            if (name.startsWith(QStringLiteral(".brimo-")))
+                found << QStringLiteral("left %1 in %2").arg(name, folder);
+        }
+    }
+    return found;
+}
+
 // Every rule the disk must keep, whatever failed: none broken gives an empty list.
 QStringList brokenRules(const TempHome &home, const Scene &scene, const DriverRun &run)
 {
@@ -128,6 +141,8 @@ QStringList brokenRules(const TempHome &home, const Scene &scene, const DriverRu
         }
         if (!QRegularExpression(QStringLiteral("^[А-ЯЁ]")).match(run.outcome).hasMatch())
             broken << QStringLiteral("the failure does not read as Russian: ") + run.outcome;
+        if (run.outcome.contains(QStringLiteral(".brimo-")))
+            broken << QStringLiteral("the failure names a private file: ") + run.outcome;
     }
     if (succeeded) {
         if (scene.foreign)
@@ -181,24 +196,31 @@ QString callName(const QString &line)
 struct Call {
     QString name;
     int count = 0;
-    QString line; // as the trace without a fault shows it
+    QString line;              // as the trace without a fault shows it
+    bool housekeeping = false; // sweeping leftovers, which may fail without failing the action
 
     // The link guard looks at a path and passes when it cannot (the folder is then opened
     // without following a link, which looks again): its failure may end in success.
     bool mayFailUnseen() const
     {
-        return name == QStringLiteral("close") ||
+        return housekeeping || name == QStringLiteral("close") ||
                (line.startsWith(QStringLiteral("newfstatat(AT_FDCWD, ")) &&
                 line.contains(QStringLiteral("AT_SYMLINK_NOFOLLOW")));
     }
 };
 
-QList<Call> actionCalls(const QStringList &trace)
+// `quietFolder`: a folder the action opens only to sweep it, if it can.
+QList<Call> actionCalls(const QStringList &trace, const QString &quietFolder = {})
 {
     static const QRegularExpression pipe(QStringLiteral("^pipe2?\\(\\[(\\d+), (\\d+)\\]"));
     static const QRegularExpression onDescriptor(QStringLiteral("^\\w+\\((\\d+)[,)]"));
+    static const QRegularExpression listing(
+        QStringLiteral("^fcntl\\(\\d+, F_DUPFD_CLOEXEC, 0\\) +=  *(\\d+)$"));
+    static const QRegularExpression opened(
+        QStringLiteral("^openat\\(AT_FDCWD, \"([^\"]*)\".*\\) += (-1|\\d+)"));
     QHash<QString, int> counts;
     QSet<QString> pipeEnds;
+    QSet<QString> sweeping; // descriptors that only the sweep uses
     QList<Call> calls;
     bool inAction = false;
     for (const QString &line : trace) {
@@ -214,14 +236,26 @@ QList<Call> actionCalls(const QStringList &trace)
             pipeEnds << made.captured(1) << made.captured(2);
             continue;
         }
-        if (const QString descriptor = onDescriptor.match(line).captured(1);
-            pipeEnds.contains(descriptor)) {
+        const QString descriptor = onDescriptor.match(line).captured(1);
+        if (pipeEnds.contains(descriptor)) {
             if (name == QStringLiteral("close"))
                 pipeEnds.remove(descriptor);
             continue;
         }
+        bool housekeeping = sweeping.contains(descriptor);
+        if (const auto listed = listing.match(line); listed.hasMatch()) {
+            sweeping << listed.captured(1);
+            housekeeping = true;
+        }
+        if (const auto folder = opened.match(line);
+            folder.hasMatch() && !quietFolder.isEmpty() && folder.captured(1) == quietFolder) {
+            sweeping << folder.captured(2); // -1 when it failed: no descriptor to follow
+            housekeeping = true;
+        }
+        if (name == QStringLiteral("close"))
+            sweeping.remove(descriptor);
         if (inAction && name != QStringLiteral("access") && name != QStringLiteral("mmap"))
-            calls.append({name, count, line});
+            calls.append({name, count, line, housekeeping});
     }
     return calls;
 }
@@ -311,8 +345,12 @@ void FaultTest::everyCallFailing()
     TempHome clean;
     prepare(clean, scene);
     const QString cleanLog = logs_.filePath(QStringLiteral("clean.log"));
-    QTEST(runDriver(action, clean.path(), straceLog(cleanLog)).outcome, "outcome");
-    const QList<Call> calls = actionCalls(linesOf(cleanLog));
+    QFETCH(QString, outcome);
+    QCOMPARE(runDriver(action, clean.path(), straceLog(cleanLog)).outcome, outcome);
+    // With no backup due, install opens the backup folder only to sweep it.
+    const QList<Call> calls =
+        actionCalls(linesOf(cleanLog),
+                    scene.installing() && !scene.backupDue() ? clean.backupDirectory() : QString());
     QVERIFY(!calls.isEmpty());
 
     int runs = 0;
@@ -339,6 +377,15 @@ void FaultTest::everyCallFailing()
             // A failed sync leaves the disk looking right: only the report can show it.
             if (!run.killed && run.outcome == QStringLiteral("ok") && !call.mayFailUnseen())
                 problems << where + QStringLiteral(": success reported although the call failed");
+            // What a killed action left, the next one sweeps: it ends as it would have, and
+            // no private file of ours remains.
+            if (run.killed) {
+                const DriverRun again = runDriver(action, home.path());
+                if (again.outcome != outcome)
+                    problems << where + QStringLiteral(": run again, it ended in ") + again.outcome;
+                for (const QString &rule : leftovers(home))
+                    problems << where + QStringLiteral(": run again, it ") + rule;
+            }
         }
     }
     qInfo("%lld calls, %d runs, %lld problems", qlonglong(calls.size()), runs,

@@ -215,9 +215,11 @@ void ModelTest::actions_data()
     QTest::newRow("install, no installer")
         << Resource::Missing << false << Change::None << false << Action::Install
         << Snapshot{.headline = failureHeadline, .message = missingManifest, .failed = true} << failWrites;
+    // After a failed install or removal the model reads the disk again, so that the window
+    // offers the action that fits it.
     QTest::newRow("install, installer throws")
         << Resource::Shipped << false << Change::ForeignFile << false << Action::Install
-        << Snapshot{.headline = failureHeadline, .message = foreignFile, .failed = true} << failWrites;
+        << Snapshot{.headline = failureHeadline, .message = foreignFile, .failed = true} << failWrites + QStringList{""};
     QTest::newRow("install, Excel running")
         << Resource::Shipped << false << Change::None << true << Action::Install
         << Snapshot{.headline = connected, .message = runningText, .installed = true, .completed = true}
@@ -232,14 +234,14 @@ void ModelTest::actions_data()
         << QStringList{"", "", "", "", ""};
     QTest::newRow("install fails after a success")
         << Resource::Shipped << false << Change::FolderAtDestination << false << Action::Install
-        << Snapshot{.headline = failureHeadline, .message = "", .installed = true, .completed = true, .failed = true} << failWrites;
+        << Snapshot{.headline = failureHeadline, .message = "", .failed = true} << failWrites + QStringList{"installed", "completed"};
     QTest::newRow("remove")
         << Resource::Shipped << true << Change::None << false << Action::Remove
         << Snapshot{.headline = removedHeadline, .message = removedText}
         << QStringList{"installed", "", "", "headline", "message"};
     QTest::newRow("remove, installer throws")
         << Resource::Shipped << true << Change::ForeignFile << false << Action::Remove
-        << Snapshot{.headline = failureHeadline, .message = foreignFile, .installed = true, .failed = true} << failWrites;
+        << Snapshot{.headline = failureHeadline, .message = foreignFile, .failed = true} << failWrites + QStringList{"installed"};
     QTest::newRow("remove, no installer")
         << Resource::Missing << false << Change::None << false << Action::Remove
         << start << QStringList{};

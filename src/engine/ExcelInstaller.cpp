@@ -6,6 +6,7 @@
 #include "manifest/ManifestValidation.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
+#include "platform/Folder.h"
 
 #include <QUuid>
 #include <cerrno>
@@ -114,13 +115,22 @@ void ExcelInstaller::rejectLink(const QString &location) const
         throw InstallerFailure(redirectedMessage);
 }
 
-ExcelInstaller::Placement ExcelInstaller::inspect() const
+ExcelInstaller::Placement ExcelInstaller::inspect(Purpose purpose) const
 {
     rejectLink(targetDirectory_);
     Placement found;
     found.folder = openFolder([&] { return Folder::open(targetDirectory_); });
+    if (!found.folder && purpose == Purpose::Install)
+        found.folder = openFolder([&] { return Folder::create(targetDirectory_); });
     if (!found.folder)
         return found;
+    if (purpose != Purpose::Check) {
+        // One installer at a time from here to the end of the action; first, what a killed
+        // one left behind.
+        found.folder->lock();
+        found.folder->sweepLeftovers(
+            [this](const FileContent &leftover) { return judgeLeftover(leftover); }, fileName());
+    }
     FileContent existing = found.folder->read(fileName());
     switch (existing.kind) {
     case FileContent::Kind::Missing:
@@ -138,36 +148,66 @@ ExcelInstaller::Placement ExcelInstaller::inspect() const
     return found;
 }
 
+// In the add-in folder, which Excel and other add-ins share, only what is provably ours goes:
+// an add-in manifest with our Id, or the start of the one we ship (a write cut short). Any
+// other file under a private name is one a killed removal had moved aside: back to its name.
+Folder::Leftover ExcelInstaller::judgeLeftover(const FileContent &leftover) const
+{
+    if (leftover.kind != FileContent::Kind::File)
+        return Folder::Leftover::Keep;
+    if (manifest_.startsWith(leftover.bytes) || isAddinManifest(leftover.bytes))
+        return Folder::Leftover::Remove;
+    return Folder::Leftover::PutBack;
+}
+
 void ExcelInstaller::checkExistingManifest() const
 {
-    inspect();
+    inspect(Purpose::Check);
 }
 
 QString ExcelInstaller::install() const
 {
     validate();
-    Placement found = inspect();
+    const Placement found = inspect(Purpose::Install);
     if (found.existing && found.existing->bytes != manifest_) {
         rejectLink(backupDirectory_);
         const Folder backups = openFolder([&] { return Folder::create(backupDirectory_); });
+        sweepBackups(backups);
         backups.addFile(backupName(), found.existing->bytes);
+    } else {
+        try {
+            if (const std::optional<Folder> backups = Folder::open(backupDirectory_))
+                sweepBackups(*backups);
+        } catch (const FileError &) {
+            // Not needed for this install: a folder that cannot be opened waits for the next.
+        }
     }
-    if (!found.folder)
-        found.folder = openFolder([&] { return Folder::create(targetDirectory_); });
-    const std::optional<FileIdentity> replacing =
-        found.existing ? std::optional(found.existing->identity) : std::nullopt;
-    if (found.folder->replaceFile(fileName(), manifest_, replacing) != Folder::Outcome::Done)
+    const FileContent *replacing = found.existing ? &*found.existing : nullptr;
+    switch (found.folder->replaceFile(fileName(), manifest_, replacing)) {
+    case Folder::Outcome::Done:
+        return destination();
+    case Folder::Outcome::NotTheExpectedFile:
         throw InstallerFailure(foreignFileMessage);
-    const FileContent written = found.folder->read(fileName());
-    if (written.kind != FileContent::Kind::File || written.bytes != manifest_)
-        throw InstallerFailure(unverifiedMessage);
-    return destination();
+    case Folder::Outcome::Unverified:
+        break;
+    }
+    throw InstallerFailure(unverifiedMessage);
+}
+
+// The backup folder is the installer's alone: every private file there is a backup that a
+// killed install did not finish.
+void ExcelInstaller::sweepBackups(const Folder &backups)
+{
+    backups.sweepLeftovers([](const FileContent &leftover) {
+        return leftover.kind == FileContent::Kind::File ? Folder::Leftover::Remove
+                                                        : Folder::Leftover::Keep;
+    });
 }
 
 void ExcelInstaller::remove() const
 {
-    const Placement found = inspect();
+    const Placement found = inspect(Purpose::Remove);
     if (found.existing &&
-        found.folder->removeFile(fileName(), found.existing->identity) != Folder::Outcome::Done)
+        found.folder->removeFile(fileName(), *found.existing) != Folder::Outcome::Done)
         throw InstallerFailure(foreignFileMessage);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Folder.h"
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -45,7 +47,8 @@ public:
     void checkExistingManifest() const;
 
     // Places the manifest at destination, backing up a differing copy of the add-in's own
-    // manifest first, and verifies what was written. Returns destination().
+    // manifest first, and verifies what was written before the copy it replaces is gone.
+    // Returns destination().
     QString install() const;
 
     // Deletes the add-in's own manifest at destination, if any. Backups stay.
@@ -53,9 +56,13 @@ public:
 
 private:
     struct Placement;
+    enum class Purpose { Check, Install, Remove };
     // The guards: refuses a link at the add-in folder or destination and a foreign file there,
-    // and returns the open add-in folder and the manifest found in it.
-    Placement inspect() const;
+    // and returns the open add-in folder and the manifest found in it. To install, creates the
+    // add-in folder when it is missing; to install or remove, locks it and sweeps it first.
+    Placement inspect(Purpose purpose) const;
+    Folder::Leftover judgeLeftover(const FileContent &leftover) const;
+    static void sweepBackups(const Folder &backups);
 
     QByteArray manifest_;
     QString targetDirectory_;

@@ -59,6 +59,17 @@ void InstallerModel::fail(const std::exception &error)
     write(failed_, true);
 }
 
+// A failure can come after the change took place (a folder sync that failed): the window then
+// offers the action that fits what is on the disk.
+void InstallerModel::failAndLookAgain(const std::exception &error)
+{
+    fail(error);
+    const bool installed = installer_->isInstalled();
+    write(installed_, installed);
+    if (completed_ && !installed)
+        write(completed_, false); // "Открыть Excel" only while there is something to open
+}
+
 void InstallerModel::install()
 {
     if (!installer_) {
@@ -68,7 +79,7 @@ void InstallerModel::install()
     try {
         installer_->install();
     } catch (const std::exception &error) {
-        fail(error);
+        failAndLookAgain(error);
         return;
     }
     write(installed_, true);
@@ -90,7 +101,7 @@ void InstallerModel::remove()
     try {
         installer_->remove();
     } catch (const std::exception &error) {
-        fail(error);
+        failAndLookAgain(error);
         return;
     }
     write(installed_, false);

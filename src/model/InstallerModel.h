@@ -50,6 +50,7 @@ private:
                    const std::optional<QString> &manifestResource, const QString &home);
 
     template <typename T> void write(T &field, T value);
+    void failAndLookAgain(const std::exception &error);
 
     std::shared_ptr<Workspace> workspace_;
     QString headline_;

@@ -15,6 +15,8 @@ QString attempted(FileError::Operation operation, const QString &path)
         return QStringLiteral("Не удалось создать папку «%1»").arg(path);
     case FileError::Operation::OpenFolder:
         return QStringLiteral("Не удалось открыть папку «%1»").arg(path);
+    case FileError::Operation::Lock:
+        return QStringLiteral("Не удалось получить исключительный доступ к папке «%1»").arg(path);
     case FileError::Operation::Remove:
         return QStringLiteral("Не удалось удалить файл «%1»").arg(path);
     }

@@ -8,7 +8,7 @@
 // error number. The description names all three in Russian.
 class FileError : public PlatformError {
 public:
-    enum class Operation { Read, Write, CreateFolder, OpenFolder, Remove };
+    enum class Operation { Read, Write, CreateFolder, OpenFolder, Lock, Remove };
 
     // `code` is the errno value.
     FileError(Operation operation, QString path, int code);

@@ -1,165 +1,61 @@
-#include "platform/FileError.h"
-#include "platform/FileSystem.h"
-#include "platform/PosixFile.h"
+#include "platform/Folder.h"
 
-#include <QUuid>
-#include <cstdio>
+#include "platform/FileError.h"
+#include "platform/PosixFile.h"
+#include "platform/TemporaryFile.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
+#include <vector>
 
 using namespace PosixFile;
 using Operation = FileError::Operation;
 
 namespace {
 
-bool unsupported(int code)
+// How long lock() waits for another installer to finish.
+constexpr int lockWaitMs = 5000;
+
+// Opens the folder at `path`, links followed, and syncs its entries. 0, or -1 with errno.
+int syncFolderAt(const QByteArray &path)
 {
-    return code == EINVAL || code == ENOSYS || code == ENOTSUP || code == EOPNOTSUPP;
+    const FileDescriptor folder(
+        retried([&] { return ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    return folder ? syncFolder(folder.get()) : -1;
 }
 
-// A name nobody else can guess, hidden from listings, and not ending in ".xml", so that
-// nothing takes it for a manifest.
-QByteArray privateName()
+// A folder just made: its own entries and its name in the folder above go to the disk before
+// anything inside it may count as done.
+void syncNewFolder(const QByteArray &path, const QString &shownPath)
 {
-    return ".brimo-" + QUuid::createUuid().toByteArray(QUuid::Id128) + ".tmp";
-}
-
-std::optional<FileIdentity> identityAt(int folder, const QByteArray &name, int &error)
-{
-    struct stat status {};
-    if (::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0)
-        return identityOf(status);
-    error = errno;
-    return std::nullopt;
-}
-
-// The file's data on the disk itself: on macOS fsync stops at the drive's cache.
-int syncDescriptor(int descriptor)
-{
-#ifdef __APPLE__
-    if (::fcntl(descriptor, F_FULLFSYNC) == 0)
-        return 0;
-    if (!unsupported(errno) && errno != ENOTTY)
-        return -1;
-#endif
-    return retried([&] { return ::fsync(descriptor); });
-}
-
-// A change of the folder's entries on the disk, after a file was added, replaced or removed.
-void syncFolder(int folder, Operation operation, const QString &shown)
-{
-    if (syncDescriptor(folder) != 0)
-        throw FileError(operation, shown, errno);
-}
-
-// Both names in `folder`; each call fails rather than replace or follow anything.
-int exchange(int folder, const QByteArray &first, const QByteArray &second)
-{
-#ifdef __APPLE__
-    return ::renameatx_np(folder, first.constData(), folder, second.constData(), RENAME_SWAP);
-#else
-    return ::renameat2(folder, first.constData(), folder, second.constData(), RENAME_EXCHANGE);
-#endif
-}
-
-int renameWithoutReplacing(int folder, const QByteArray &from, const QByteArray &to)
-{
-#ifdef __APPLE__
-    const int result =
-        ::renameatx_np(folder, from.constData(), folder, to.constData(), RENAME_EXCL);
-#else
-    const int result =
-        ::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE);
-#endif
-    if (result == 0 || !unsupported(errno))
-        return result;
-    // A volume without the flag: look, then rename.
-    int error = 0;
-    if (identityAt(folder, to, error) || error != ENOENT) {
-        errno = error ? error : EEXIST;
-        return -1;
-    }
-    return ::renameat(folder, from.constData(), folder, to.constData());
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray parent = slash > 0 ? path.left(slash) : QByteArray("/");
+    if (syncFolderAt(path) != 0 || syncFolderAt(parent) != 0)
+        throw FileError(Operation::CreateFolder, shownPath, errno);
 }
 
 // Creates each missing folder of `path` from the top, as mkdir -p does.
-void makePath(const QByteArray &path, const QString &shown)
+void makePath(const QByteArray &path, const QString &shownPath)
 {
     if (::mkdir(path.constData(), 0777) == 0)
-        return;
+        return syncNewFolder(path, shownPath);
     int code = errno;
     const qsizetype slash = path.lastIndexOf('/');
     if (code == ENOENT && slash > 0) {
-        makePath(path.left(slash), shown);
+        makePath(path.left(slash), shownPath);
         if (::mkdir(path.constData(), 0777) == 0)
-            return;
+            return syncNewFolder(path, shownPath);
         code = errno;
     }
     struct stat status {};
     if (code == EEXIST && ::stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode))
         return;
-    throw FileError(Operation::CreateFolder, shown, code);
+    throw FileError(Operation::CreateFolder, shownPath, code);
 }
-
-// A new file under a private name in the folder, written and synced. Removed again when it goes
-// out of scope, unless it was moved away, and only while that name still holds this file.
-class TemporaryFile {
-public:
-    TemporaryFile(int folder, const QByteArray &bytes, const QString &shown)
-        : folder_(folder), name_(privateName())
-    {
-        const FileDescriptor file(retried([&] {
-            return ::openat(folder_, name_.constData(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        }));
-        if (!file)
-            throw FileError(Operation::Write, shown, errno);
-        struct stat status {};
-        if (::fstat(file.get(), &status) != 0) {
-            const int code = errno;
-            ::unlinkat(folder_, name_.constData(), 0);
-            throw FileError(Operation::Write, shown, code);
-        }
-        identity_ = identityOf(status);
-        for (qsizetype written = 0; written < bytes.size();) {
-            const ssize_t count = retried([&] {
-                return ::write(file.get(), bytes.constData() + written,
-                               size_t(bytes.size() - written));
-            });
-            if (count <= 0)
-                fail(shown, count == 0 ? ENOSPC : errno);
-            written += count;
-        }
-        if (syncDescriptor(file.get()) != 0)
-            fail(shown);
-    }
-    TemporaryFile(const TemporaryFile &) = delete;
-    TemporaryFile &operator=(const TemporaryFile &) = delete;
-    ~TemporaryFile() { discard(); }
-
-    const QByteArray &name() const { return name_; }
-
-    // Its name no longer holds it: it was moved to its real name.
-    void moved() { name_.clear(); }
-
-private:
-    [[noreturn]] void fail(const QString &shown, int code = errno)
-    {
-        discard();
-        throw FileError(Operation::Write, shown, code);
-    }
-
-    void discard()
-    {
-        int error = 0;
-        if (!name_.isEmpty() && identityAt(folder_, name_, error) == identity_)
-            ::unlinkat(folder_, name_.constData(), 0);
-        name_.clear();
-    }
-
-    int folder_;
-    QByteArray name_;
-    std::optional<FileIdentity> identity_;
-};
 
 } // namespace
 
@@ -194,112 +90,227 @@ Folder Folder::create(const QString &path)
     throw FileError(Operation::OpenFolder, path, ENOENT); // removed again meanwhile
 }
 
-QString Folder::filePath(const QString &name) const
+void Folder::lock() const
+{
+    const QDeadlineTimer deadline(lockWaitMs);
+    while (retried([&] { return ::flock(handle_.get(), LOCK_EX | LOCK_NB); }) != 0) {
+        const int code = errno;
+        if (unsupported(code) || code == ENOLCK)
+            return;
+        if (code != EWOULDBLOCK || deadline.hasExpired())
+            throw FileError(Operation::Lock, path_, code);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+QString Folder::pathOf(const QString &name) const
 {
     return path_ + QLatin1Char('/') + name;
 }
 
 FileContent Folder::read(const QString &name) const
 {
-    return readAt(handle_.get(), encoded(name), false, filePath(name));
+    return readAt(handle_.get(), encoded(name), false, pathOf(name));
+}
+
+bool Folder::holds(const QByteArray &name, const FileContent &expected) const
+{
+    try {
+        return readAt(handle_.get(), name, false, path_).isSameFileAs(expected);
+    } catch (const FileError &) {
+        return false;
+    }
+}
+
+bool Folder::readsBack(const QByteArray &target, const TemporaryFile &file,
+                       const QByteArray &bytes) const
+{
+    try {
+        const FileContent placed = readAt(handle_.get(), target, false, path_);
+        return placed.kind == FileContent::Kind::File && placed.identity == file.identity() &&
+               placed.bytes == bytes;
+    } catch (const FileError &) {
+        return false;
+    }
 }
 
 void Folder::addFile(const QString &name, const QByteArray &bytes) const
 {
-    const QString shown = filePath(name);
-    TemporaryFile temporary(handle_.get(), bytes, shown);
-    if (renameWithoutReplacing(handle_.get(), temporary.name(), encoded(name)) != 0)
-        throw FileError(Operation::Write, shown, errno);
-    temporary.moved();
-    syncFolder(handle_.get(), Operation::Write, shown);
+    const QString shownPath = pathOf(name);
+    TemporaryFile file(handle_.get(), bytes, shownPath);
+    if (renameNoReplaceAt(handle_.get(), file.name(), encoded(name)) != 0)
+        throw FileError(Operation::Write, shownPath, errno);
+    file.commit();
 }
 
 Folder::Outcome Folder::replaceFile(const QString &name, const QByteArray &bytes,
-                                    std::optional<FileIdentity> replacing) const
+                                    const FileContent *replacing) const
 {
-    const QString shown = filePath(name);
+    const QString shownPath = pathOf(name);
     const QByteArray target = encoded(name);
-    TemporaryFile temporary(handle_.get(), bytes, shown);
-    if (replacing) {
-        if (exchange(handle_.get(), temporary.name(), target) == 0) {
-            // The temporary name now holds what stood at `name`: removed if it is the file
-            // expected; otherwise, or when it cannot be removed, it goes back where it stood
-            // and ours, back under the temporary name, is discarded.
-            int error = 0;
-            if (identityAt(handle_.get(), temporary.name(), error) == replacing) {
-                if (::unlinkat(handle_.get(), temporary.name().constData(), 0) == 0) {
-                    temporary.moved();
-                    syncFolder(handle_.get(), Operation::Write, shown);
-                    return Outcome::Done;
-                }
-                error = errno;
-            }
-            if (exchange(handle_.get(), temporary.name(), target) != 0) {
-                const int code = errno;
-                throw FileError(Operation::Write, filePath(QFile::decodeName(temporary.name())),
-                                code);
-            }
-            if (error != 0)
-                throw FileError(Operation::Write, shown, error);
-            return Outcome::NotTheExpectedFile;
-        }
-        const int code = errno;
-        int error = code;
-        if (unsupported(code)) {
-            // A volume that cannot exchange: look, then replace.
-            const std::optional<FileIdentity> standing = identityAt(handle_.get(), target, error);
-            if (standing && standing != replacing)
-                return Outcome::NotTheExpectedFile;
-            if (standing) {
-                if (::renameat(handle_.get(), temporary.name().constData(), handle_.get(),
-                               target.constData()) != 0)
-                    throw FileError(Operation::Write, shown, errno);
-                temporary.moved();
-                syncFolder(handle_.get(), Operation::Write, shown);
-                return Outcome::Done;
-            }
-        }
-        if (error != ENOENT)
-            throw FileError(Operation::Write, shown, error);
-        // The expected file is gone already: nothing is to be replaced.
-    }
-    if (renameWithoutReplacing(handle_.get(), temporary.name(), target) != 0) {
+    TemporaryFile file(handle_.get(), bytes, shownPath);
+    if (!replacing)
+        return placeNew(file, target, bytes);
+    if (exchangeAt(handle_.get(), file.name(), target) == 0)
+        return settleExchange(file, target, bytes, *replacing);
+    const int code = errno;
+    if (unsupported(code))
+        return replaceAfterLooking(file, target, bytes, *replacing);
+    if (code == ENOENT) // the expected file is gone already: nothing to replace
+        return placeNew(file, target, bytes);
+    throw FileError(Operation::Write, shownPath, code);
+}
+
+// Nothing is expected at `target`: the new file takes the name only while it is free.
+Folder::Outcome Folder::placeNew(TemporaryFile &file, const QByteArray &target,
+                                 const QByteArray &bytes) const
+{
+    if (renameNoReplaceAt(handle_.get(), file.name(), target) != 0) {
         if (errno == EEXIST)
             return Outcome::NotTheExpectedFile;
-        throw FileError(Operation::Write, shown, errno);
+        throw FileError(Operation::Write, pathOf(QFile::decodeName(target)), errno);
     }
-    temporary.moved();
-    syncFolder(handle_.get(), Operation::Write, shown);
+    if (!readsBack(target, file, bytes)) {
+        withdraw(target, file.identity()); // nothing stood there
+        return Outcome::Unverified;
+    }
+    file.commit();
     return Outcome::Done;
 }
 
-Folder::Outcome Folder::removeFile(const QString &name, FileIdentity expected) const
+// Takes the file `identity` away from `name`, where another program may swap items at any
+// moment: whatever is moved aside and is not that file goes back.
+void Folder::withdraw(const QByteArray &name, FileIdentity identity) const
 {
-    const QString shown = filePath(name);
+    const QByteArray aside = TemporaryFile::privateName();
+    if (renameNoReplaceAt(handle_.get(), name, aside) != 0)
+        return;
+    int error = 0;
+    if (identityAt(handle_.get(), aside, error) == identity)
+        ::unlinkat(handle_.get(), aside.constData(), 0);
+    else
+        renameNoReplaceAt(handle_.get(), aside, name); // or the next sweep puts it back
+}
+
+// The private name now holds what stood at `target`. It is removed if it is the file expected
+// and the new file reads back as written; otherwise, or when it cannot be removed, it goes back
+// where it stood, and the new file, back under the private name, is discarded.
+Folder::Outcome Folder::settleExchange(TemporaryFile &file, const QByteArray &target,
+                                       const QByteArray &bytes, const FileContent &expected) const
+{
+    Outcome outcome = Outcome::Done;
+    int error = 0;
+    if (!holds(file.name(), expected))
+        outcome = Outcome::NotTheExpectedFile;
+    else if (!readsBack(target, file, bytes))
+        outcome = Outcome::Unverified;
+    else if (::unlinkat(handle_.get(), file.name().constData(), 0) != 0)
+        error = errno;
+    if (outcome == Outcome::Done && error == 0) {
+        file.commit();
+        return outcome;
+    }
+    const QString shownPath = pathOf(QFile::decodeName(target));
+    if (exchangeAt(handle_.get(), file.name(), target) != 0)
+        throw FileError(Operation::Write, shownPath, errno);
+    if (error != 0)
+        throw FileError(Operation::Write, shownPath, error);
+    return outcome;
+}
+
+// A volume that cannot exchange: look, then replace. Another program could put a file at
+// `target` between the two, and a failed read-back cannot bring back what was replaced.
+Folder::Outcome Folder::replaceAfterLooking(TemporaryFile &file, const QByteArray &target,
+                                            const QByteArray &bytes,
+                                            const FileContent &expected) const
+{
+    const QString shownPath = pathOf(QFile::decodeName(target));
+    const FileContent standing = readAt(handle_.get(), target, false, shownPath);
+    if (standing.kind == FileContent::Kind::Missing)
+        return placeNew(file, target, bytes);
+    if (!standing.isSameFileAs(expected))
+        return Outcome::NotTheExpectedFile;
+    if (retried([&] {
+            return ::renameat(handle_.get(), file.name().constData(), handle_.get(),
+                              target.constData());
+        }) != 0)
+        throw FileError(Operation::Write, shownPath, errno);
+    if (!readsBack(target, file, bytes))
+        return Outcome::Unverified;
+    file.commit();
+    return Outcome::Done;
+}
+
+Folder::Outcome Folder::removeFile(const QString &name, const FileContent &expected) const
+{
+    const QString shownPath = pathOf(name);
     const QByteArray target = encoded(name);
     // Moved aside first, so that what is removed is exactly the file compared.
-    const QByteArray aside = privateName();
-    if (renameWithoutReplacing(handle_.get(), target, aside) != 0) {
-        const int code = errno;
-        if (code == ENOENT)
+    const QByteArray aside = TemporaryFile::privateName();
+    if (renameNoReplaceAt(handle_.get(), target, aside) != 0) {
+        if (errno == ENOENT)
             return Outcome::Done;
-        throw FileError(Operation::Remove, shown, code);
+        throw FileError(Operation::Remove, shownPath, errno);
     }
     int error = 0;
-    const std::optional<FileIdentity> moved = identityAt(handle_.get(), aside, error);
-    if (moved == expected) {
+    if (holds(aside, expected)) {
         if (::unlinkat(handle_.get(), aside.constData(), 0) == 0) {
-            syncFolder(handle_.get(), Operation::Remove, shown);
+            if (syncFolder(handle_.get()) != 0)
+                throw FileError(Operation::Remove, shownPath, errno);
             return Outcome::Done;
         }
         error = errno;
     }
-    // Not the file compared, or it could not be removed: it goes back where it stood.
-    if (renameWithoutReplacing(handle_.get(), aside, target) != 0) {
-        const int code = errno;
-        throw FileError(Operation::Remove, filePath(QFile::decodeName(aside)), code);
-    }
+    // Not the file compared, or it could not be removed: it goes back where it stood. Should
+    // that fail, the next action's sweep puts it back.
+    if (renameNoReplaceAt(handle_.get(), aside, target) != 0)
+        throw FileError(Operation::Remove, shownPath, errno);
     if (error != 0)
-        throw FileError(Operation::Remove, shown, error);
+        throw FileError(Operation::Remove, shownPath, error);
     return Outcome::NotTheExpectedFile;
+}
+
+void Folder::sweepLeftovers(const std::function<Leftover(const FileContent &)> &judge,
+                            const QString &putBackAs) const
+{
+    // A listing of its own: a DIR takes over the descriptor it reads.
+    const int listing = ::fcntl(handle_.get(), F_DUPFD_CLOEXEC, 0);
+    DIR *entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!entries) {
+        if (listing >= 0)
+            ::close(listing);
+        return;
+    }
+    ::rewinddir(entries); // the copy shares the handle's position
+    std::vector<QByteArray> names;
+    while (const dirent *entry = ::readdir(entries)) {
+        if (TemporaryFile::isPrivateName(entry->d_name))
+            names.emplace_back(entry->d_name);
+    }
+    ::closedir(entries);
+
+    bool changed = false;
+    for (const QByteArray &name : names) {
+        FileContent content;
+        try {
+            content = readAt(handle_.get(), name, false, path_);
+        } catch (const FileError &) {
+            continue;
+        }
+        switch (judge(content)) {
+        case Leftover::Remove:
+            unlinkIfSameAt(handle_.get(), name, content.identity);
+            changed = true;
+            break;
+        case Leftover::PutBack:
+            if (!putBackAs.isEmpty() &&
+                renameNoReplaceAt(handle_.get(), name, encoded(putBackAs)) == 0)
+                changed = true;
+            break;
+        case Leftover::Keep:
+            break;
+        }
+    }
+    if (changed)
+        syncFolder(handle_.get());
 }

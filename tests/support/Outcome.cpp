@@ -18,6 +18,8 @@ QString operationName(FileError::Operation operation)
         return QStringLiteral("create folder");
     case FileError::Operation::OpenFolder:
         return QStringLiteral("open folder");
+    case FileError::Operation::Lock:
+        return QStringLiteral("lock");
     case FileError::Operation::Remove:
         return QStringLiteral("remove");
     }

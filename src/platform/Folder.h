@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/FileContent.h"
+#include "platform/FileDescriptor.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+class TemporaryFile;
+
+// An open folder. Every operation works on the folder that was opened, relative to its handle,
+// whatever happens to its path afterwards; none follows a link at the name it is given. Every
+// file it writes is read back before it takes its real name, every change is synced with the
+// folder, and every failure throws FileError naming the file the user knows.
+class Folder {
+public:
+    // The folder at `path`. None when nothing is there, or a file stands there or where one of
+    // the folders above should be; a symbolic link at `path` throws FileError with ELOOP.
+    static std::optional<Folder> open(const QString &path);
+    // Creates the folder and the missing folders above it (links above it are followed), each
+    // synced together with the folder that received its name, then opens it as open() does. A
+    // file in the way throws.
+    static Folder create(const QString &path);
+
+    const QString &path() const { return path_; }
+
+    // Holds an exclusive advisory lock on the folder until it is closed, so that two installers
+    // never interleave their steps; the system drops it when the process dies. Waits a few
+    // seconds for another holder, then throws FileError with EWOULDBLOCK. A volume that refuses
+    // locks goes on without one.
+    void lock() const;
+
+    // What stands at `name`. A folder there throws FileError with EISDIR.
+    FileContent read(const QString &name) const;
+
+    enum class Outcome {
+        Done,
+        NotTheExpectedFile, // something else stood there: left in place
+        Unverified,         // once in place, the file did not read back as written: undone
+    };
+
+    // Adds a new file `name` holding `bytes`, complete and synced with its folder, or nothing
+    // at all. Never replaces anything: an existing `name` throws FileError with EEXIST.
+    void addFile(const QString &name, const QByteArray &bytes) const;
+
+    // Puts `bytes` at `name` in one step, synced with the folder: a reader sees what stood
+    // there or the complete new file. `replacing` is the file expected at `name`, as read (none:
+    // nothing is expected there); whatever else stands there is left in place.
+    Outcome replaceFile(const QString &name, const QByteArray &bytes,
+                        const FileContent *replacing) const;
+
+    // Removes the file at `name` if it is `expected`, as read, and syncs the folder. Any other
+    // file there is left in place. Nothing there: Done.
+    Outcome removeFile(const QString &name, const FileContent &expected) const;
+
+    // What to do with a private file that a killed action left behind, judged by its content.
+    enum class Leftover { Remove, PutBack, Keep };
+    // Removes the private files that `judge` calls leftovers, and puts those it says were moved
+    // aside back to `putBackAs` where that name is free. Housekeeping: a failure here changes
+    // nothing else and is not reported. Call it under lock().
+    void sweepLeftovers(const std::function<Leftover(const FileContent &)> &judge,
+                        const QString &putBackAs = {}) const;
+
+private:
+    Folder(FileDescriptor handle, QString path);
+
+    QString pathOf(const QString &name) const;
+    // Whether the item at `name` is the file `expected`. A read error counts as no.
+    bool holds(const QByteArray &name, const FileContent &expected) const;
+    // Whether `target` reads back as the file just written. A read error counts as no.
+    bool readsBack(const QByteArray &target, const TemporaryFile &file,
+                   const QByteArray &bytes) const;
+
+    void withdraw(const QByteArray &name, FileIdentity identity) const;
+
+    // The ways replaceFile() gives the new file its name, one for each volume and situation.
+    Outcome placeNew(TemporaryFile &file, const QByteArray &target, const QByteArray &bytes) const;
+    Outcome settleExchange(TemporaryFile &file, const QByteArray &target, const QByteArray &bytes,
+                           const FileContent &expected) const;
+    Outcome replaceAfterLooking(TemporaryFile &file, const QByteArray &target,
+                                const QByteArray &bytes, const FileContent &expected) const;
+
+    FileDescriptor handle_;
+    QString path_;
+};

@@ -1,0 +1,94 @@
+#include "platform/TemporaryFile.h"
+
+#include "platform/FileDescriptor.h"
+#include "platform/FileError.h"
+#include "platform/PosixFile.h"
+
+#include <QUuid>
+#include <fcntl.h>
+
+using namespace PosixFile;
+
+namespace {
+
+const QByteArray privatePrefix = ".brimo-";
+const QByteArray privateSuffix = ".tmp";
+
+} // namespace
+
+QByteArray TemporaryFile::privateName()
+{
+    return privatePrefix + QUuid::createUuid().toByteArray(QUuid::Id128) + privateSuffix;
+}
+
+bool TemporaryFile::isPrivateName(const QByteArray &name)
+{
+    return name.startsWith(privatePrefix) && name.endsWith(privateSuffix);
+}
+
+TemporaryFile::TemporaryFile(int folder, const QByteArray &bytes, QString shownPath)
+    : folder_(folder), name_(privateName()), shownPath_(std::move(shownPath))
+{
+    FileDescriptor file(retried([&] {
+        return ::openat(folder_, name_.constData(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    }));
+    if (!file) {
+        const int code = errno;
+        name_.clear(); // nothing of ours stands there
+        throw FileError(FileError::Operation::Write, shownPath_, code);
+    }
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) {
+        const int code = errno;
+        ::unlinkat(folder_, name_.constData(), 0);
+        name_.clear();
+        throw FileError(FileError::Operation::Write, shownPath_, code);
+    }
+    identity_ = identityOf(status);
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t count = retried([&] {
+            return ::write(file.get(), bytes.constData() + written, size_t(bytes.size() - written));
+        });
+        if (count <= 0)
+            fail(count == 0 ? ENOSPC : errno);
+        written += count;
+    }
+    if (syncFile(file.get()) != 0 || file.close() != 0)
+        fail(errno);
+    // What the disk hands back through a new open, not what the cache remembers of the write.
+    FileContent stored;
+    try {
+        stored = readAt(folder_, name_, false, shownPath_);
+    } catch (const FileError &error) {
+        fail(error.code());
+    }
+    if (stored.kind != FileContent::Kind::File || stored.identity != identity_ ||
+        stored.bytes != bytes)
+        fail(EIO);
+}
+
+TemporaryFile::~TemporaryFile()
+{
+    discard();
+}
+
+void TemporaryFile::commit()
+{
+    name_.clear();
+    if (syncFolder(folder_) != 0)
+        throw FileError(FileError::Operation::Write, shownPath_, errno);
+}
+
+void TemporaryFile::fail(int code)
+{
+    discard();
+    throw FileError(FileError::Operation::Write, shownPath_, code);
+}
+
+void TemporaryFile::discard()
+{
+    if (!name_.isEmpty())
+        unlinkIfSameAt(folder_, name_, identity_);
+    name_.clear();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/FileContent.h"
+
+#include <QByteArray>
+#include <QString>
+
+// A new file under a private name in an open folder, written, synced, closed and read back
+// through a fresh open before anything may give it its real name: a disk that reports a write
+// done and stores other bytes, or fails it only at close, is caught here. Removed again when it
+// goes out of scope, unless committed, and only while its name still holds this file.
+class TemporaryFile {
+public:
+    // Throws FileError naming `shownPath`, the file the user knows, never the private name.
+    TemporaryFile(int folder, const QByteArray &bytes, QString shownPath);
+    TemporaryFile(const TemporaryFile &) = delete;
+    TemporaryFile &operator=(const TemporaryFile &) = delete;
+    ~TemporaryFile();
+
+    // A name nobody else can guess, hidden from listings and not ending in ".xml", so that
+    // nothing takes it for a manifest. Every private file of the installer has one.
+    static QByteArray privateName();
+    static bool isPrivateName(const QByteArray &name);
+
+    const QByteArray &name() const { return name_; }
+    FileIdentity identity() const { return identity_; }
+
+    // It has its real name now: no longer ours to remove. Syncs the folder, which holds the
+    // change of names; throws FileError when that fails (the change took place all the same).
+    void commit();
+
+private:
+    [[noreturn]] void fail(int code);
+    void discard();
+
+    int folder_;
+    QByteArray name_;
+    QString shownPath_;
+    FileIdentity identity_;
+};
