@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 
 // Each file-related system call of install and remove, made to fail (EIO, and ENOSPC where a
@@ -83,6 +84,13 @@ QStringList entries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                   QDir::NoDotAndDotDot);
+}
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat status {};
+    ::stat(QFile::encodeName(path).constData(), &status);
+    return status.st_ino;
 }
 
 // Private files of the installer left in either folder.
@@ -294,6 +302,8 @@ private slots:
     void syncsComeBeforeWhatDependsOnThem();
     void volumeWithoutExchangeOrNoReplace_data();
     void volumeWithoutExchangeOrNoReplace();
+    void aNewFileOnTheCheckedInodeIsLeftAlone_data();
+    void aNewFileOnTheCheckedInodeIsLeftAlone();
 
 private:
     QTemporaryDir logs_;
@@ -455,6 +465,76 @@ void FaultTest::volumeWithoutExchangeOrNoReplace()
     QTEST(run.outcome, "outcome");
     const QStringList broken = brokenRules(home, scene, run);
     QVERIFY2(broken.isEmpty(), qPrintable(broken.join(u'\n')));
+}
+
+// The file the guard read is deleted and another program creates a new file at its name while
+// the action runs; the file system gives the new file the freed inode, so device and inode
+// call it the same file. Its content tells it apart: it stays, and the action refuses.
+void FaultTest::aNewFileOnTheCheckedInodeIsLeftAlone_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<Before>("before");
+    QTest::addColumn<QString>("flag"); // of the rename that moves the checked file away
+    QTest::newRow("remove") << "remove" << Before::Shipped << "RENAME_NOREPLACE";
+    QTest::newRow("install over the same release")
+        << "install" << Before::Shipped << "RENAME_EXCHANGE";
+    QTest::newRow("install over an earlier release")
+        << "install" << Before::EarlierRelease << "RENAME_EXCHANGE";
+}
+
+void FaultTest::aNewFileOnTheCheckedInodeIsLeftAlone()
+{
+#ifndef SYS_renameat2
+    QSKIP("needs renameat2");
+#else
+    QFETCH(QString, action);
+    QFETCH(Before, before);
+    QFETCH(QString, flag);
+    const Scene scene = Scene::of(action, before);
+    TempHome clean;
+    prepare(clean, scene);
+    const QString cleanLog = logs_.filePath(QStringLiteral("inode-clean.log"));
+    QCOMPARE(runDriver(action, clean.path(), straceLog(cleanLog)).outcome, QStringLiteral("ok"));
+    const QString destinationName = QFileInfo(clean.destination()).fileName();
+    const QList<Call> calls = actionCalls(linesOf(cleanLog));
+    const auto moving = std::find_if(calls.begin(), calls.end(), [&](const Call &call) {
+        return call.name == QStringLiteral("renameat2") && call.line.contains(flag) &&
+               call.line.contains(destinationName);
+    });
+    QVERIFY(moving != calls.end());
+
+    TempHome home;
+    prepare(home, scene);
+    const QString held =
+        QStringLiteral("inject=renameat2:delay_enter=3000000:when=%1").arg(moving->count);
+    RunningDriver driver(
+        action, home.path(),
+        straceLog(logs_.filePath(QStringLiteral("inode.log")), {QStringLiteral("-e"), held}));
+    QVERIFY(driver.waitUntilInSystemCall(SYS_renameat2, 20000));
+    const ino_t checked = inodeOf(home.destination());
+    QVERIFY(QFile::remove(home.destination()));
+    // Other files deleted a moment ago may come first: new files take them until the freed
+    // inode comes up.
+    const QByteArray foreignBytes = "the user's own new file";
+    QStringList fillers;
+    for (int i = 0; i < 64; ++i) {
+        TempHome::writeFile(home.destination(), foreignBytes);
+        if (inodeOf(home.destination()) == checked)
+            break;
+        fillers << home.targetDirectory() + QStringLiteral("/filler-%1").arg(i);
+        QVERIFY(QFile::rename(home.destination(), fillers.last()));
+    }
+    const ino_t created = inodeOf(home.destination());
+    const DriverRun run = driver.finish();
+    for (const QString &filler : fillers)
+        QFile::remove(filler);
+    if (created != checked)
+        QSKIP("this file system did not give the new file the freed inode: the case proves "
+              "nothing here");
+    QCOMPARE(run.outcome, foreign);
+    QCOMPARE(fileAt(home.destination()), std::optional(foreignBytes));
+    QCOMPARE(leftovers(home), QStringList());
+#endif
 }
 
 QTEST_GUILESS_MAIN(FaultTest)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -13,9 +14,29 @@ struct DriverRun {
     qint64 peakKiB = 0;    // the process's peak memory
 };
 
-// Runs one installer action (install, remove or startup) over `home` in a process of its own,
-// behind `wrapper` (a program and its arguments, such as strace with its options; empty: none).
-DriverRun
+// One installer action (install, remove or startup) over `home` in a process of its own,
+// behind `wrapper` (a program and its arguments, such as strace with its options; empty: none),
+// which a test can watch while it runs.
+class RunningDriver {
+public:
+    RunningDriver(
+        const QString &action, const QString &home, const QStringList &wrapper = {},
+        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+
+    // Waits until the driver itself (not its wrapper) is inside the system call `number`, as
+    // Linux's /proc shows it: a call that strace delays stays there. False after `timeoutMs`.
+    bool waitUntilInSystemCall(long number, int timeoutMs);
+
+    DriverRun finish(int timeoutMs = 30000);
+
+private:
+    QProcess process_;
+};
+
+inline DriverRun
 runDriver(const QString &action, const QString &home, const QStringList &wrapper = {},
           const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
-          int timeoutMs = 30000);
+          int timeoutMs = 30000)
+{
+    return RunningDriver(action, home, wrapper, environment).finish(timeoutMs);
+}
