@@ -299,6 +299,7 @@ private slots:
     void initTestCase();
     void everyCallFailing_data();
     void everyCallFailing();
+    void syncsComeBeforeWhatDependsOnThem_data();
     void syncsComeBeforeWhatDependsOnThem();
     void volumeWithoutExchangeOrNoReplace_data();
     void volumeWithoutExchangeOrNoReplace();
@@ -403,23 +404,62 @@ void FaultTest::everyCallFailing()
     QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 10).join(u'\n')));
 }
 
-// A power loss cannot be made here; the order of the syncs shows what it would leave: the
-// backup is whole and named, and its folder synced, before the earlier release is replaced.
+// A power loss cannot be made here; the order of the syncs shows what it would leave: every
+// folder made is on the disk, in itself and in the folder above, before anything inside it
+// counts as done; the backup is whole and named, and its folder synced, before the earlier
+// release is replaced.
+void FaultTest::syncsComeBeforeWhatDependsOnThem_data()
+{
+    QTest::addColumn<bool>("earlierRelease"); // at the destination, so that a backup is due
+    QTest::addColumn<bool>("backupFolder");   // there already
+    QTest::addColumn<QStringList>("steps");
+    const QStringList manifestPlaced{"manifest synced", "manifest renamed into place",
+                                     "add-in folder synced"};
+    const QStringList backupMade{"backup synced", "backup named", "backup folder synced"};
+    // Made with the folder above it, which is made itself, and synced in the one above.
+    const auto folderMade = [](const QString &folder) {
+        return QStringList{"folder above it made", "folder above it synced", folder + " made",
+                           folder + " synced", "folder above it synced"};
+    };
+    QTest::newRow("first install")
+        << false << false << folderMade(QStringLiteral("add-in folder")) + manifestPlaced;
+    QTest::newRow("first replacement")
+        << true << false
+        << folderMade(QStringLiteral("backup folder")) + backupMade + manifestPlaced;
+    QTest::newRow("install over an earlier release") << true << true << backupMade + manifestPlaced;
+}
+
 void FaultTest::syncsComeBeforeWhatDependsOnThem()
 {
+    QFETCH(bool, earlierRelease);
+    QFETCH(bool, backupFolder);
     TempHome home;
-    prepare(home, Scene::of(QStringLiteral("install"), Before::EarlierRelease));
+    if (earlierRelease)
+        TempHome::writeFile(home.destination(),
+                            *Scene::of(QStringLiteral("install"), Before::EarlierRelease).before);
+    if (backupFolder)
+        TempHome::writeFile(earlierBackup(home), earlierBackupBytes);
     const QString log = logs_.filePath(QStringLiteral("order.log"));
     QCOMPARE(
         runDriver(QStringLiteral("install"), home.path(), straceLog(log, {QStringLiteral("-y")}))
             .outcome,
         QStringLiteral("ok"));
     static const QRegularExpression descriptorPath(QStringLiteral("^\\w+\\(\\d+<([^>]*)>"));
+    static const QRegularExpression made(QStringLiteral("^mkdir\\(\"([^\"]*)\".* = 0$"));
+    const auto above = [](const QString &folder) { return QFileInfo(folder).path(); };
     QStringList steps;
     for (const QString &line : actionLines(linesOf(log))) {
         const QString name = callName(line);
         const QString path = descriptorPath.match(line).captured(1);
-        if (name == QStringLiteral("fsync") || name == QStringLiteral("fdatasync")) {
+        if (const QString folder = made.match(line).captured(1); !folder.isEmpty()) {
+            if (folder == home.targetDirectory())
+                steps << QStringLiteral("add-in folder made");
+            else if (folder == home.backupDirectory())
+                steps << QStringLiteral("backup folder made");
+            else if (folder == above(home.targetDirectory()) ||
+                     folder == above(home.backupDirectory()))
+                steps << QStringLiteral("folder above it made");
+        } else if (name == QStringLiteral("fsync") || name == QStringLiteral("fdatasync")) {
             if (path.startsWith(home.backupDirectory() + QStringLiteral("/.")))
                 steps << QStringLiteral("backup synced");
             else if (path == home.backupDirectory())
@@ -428,7 +468,10 @@ void FaultTest::syncsComeBeforeWhatDependsOnThem()
                 steps << QStringLiteral("manifest synced");
             else if (path == home.targetDirectory())
                 steps << QStringLiteral("add-in folder synced");
-            else
+            else if (path == above(home.targetDirectory()) || path == above(home.backupDirectory()))
+                steps << QStringLiteral("folder above it synced");
+            else if (!home.targetDirectory().startsWith(path) &&
+                     !home.backupDirectory().startsWith(path))
                 steps << QStringLiteral("unknown sync: ") + line;
         } else if (name.startsWith(QStringLiteral("rename"))) {
             steps << (line.contains(QStringLiteral("\"before-"))
@@ -436,9 +479,7 @@ void FaultTest::syncsComeBeforeWhatDependsOnThem()
                           : QStringLiteral("manifest renamed into place"));
         }
     }
-    QCOMPARE(steps, (QStringList{"backup synced", "backup named", "backup folder synced",
-                                 "manifest synced", "manifest renamed into place",
-                                 "add-in folder synced"}));
+    QTEST(steps, "steps");
 }
 
 // A volume that knows neither flag of renameat2 (as some network volumes): install and remove
