@@ -1,3 +1,4 @@
+#include "FaultDriver.h"
 #include "TempHome.h"
 #include "TestManifests.h"
 #include "engine/ExcelInstaller.h"
@@ -5,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
@@ -24,6 +26,7 @@ private slots:
     void installAndRemoveAtOnce();
     void pathsSwappedForLinks_data();
     void pathsSwappedForLinks();
+    void killedAtRandom();
 };
 
 void ConcurrencyTest::installAndRemoveAtOnce()
@@ -235,6 +238,62 @@ void ConcurrencyTest::pathsSwappedForLinks()
           refusals, swaps.load(), qlonglong(escapes.size()), qPrintable(foundAt));
     QVERIFY2(escapes.isEmpty(), qPrintable(escapes.mid(0, 5).join(u'\n')));
     QVERIFY(swaps > 0);
+}
+
+// Two installer processes, one installing and one removing, killed at random moments while an
+// older installer keeps putting back an earlier release: the next install ends well, and no
+// private file of ours is left in either folder.
+void ConcurrencyTest::killedAtRandom()
+{
+    TempHome home;
+    const QByteArray shipped = shippedManifest();
+    const QByteArray earlier = buildManifest({.version = QStringLiteral("1.0.0.150")});
+    const QString neighbour = home.targetDirectory() + QStringLiteral("/other-addin.manifest.xml");
+    TempHome::writeFile(neighbour, "another add-in's manifest");
+
+    std::atomic<bool> running = true;
+    std::thread olderInstaller([&] {
+        while (running) {
+            QSaveFile file(home.destination());
+            if (file.open(QIODevice::WriteOnly) && file.write(earlier) == earlier.size())
+                file.commit();
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+    });
+    int runs = 0, killed = 0;
+    const QDeadlineTimer deadline(4000);
+    while (!deadline.hasExpired()) {
+        std::vector<std::unique_ptr<RunningDriver>> drivers;
+        for (const QString &action : {QStringLiteral("install"), QStringLiteral("remove")})
+            drivers.push_back(std::make_unique<RunningDriver>(action, home.path()));
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(QRandomGenerator::global()->bounded(20000)));
+        for (auto &driver : drivers) {
+            driver->kill();
+            killed += driver->finish().killed ? 1 : 0;
+            ++runs;
+        }
+    }
+    running = false;
+    olderInstaller.join();
+
+    QCOMPARE(runDriver(QStringLiteral("install"), home.path()).outcome, QStringLiteral("ok"));
+    QCOMPARE(TempHome::readFile(home.destination()), shipped);
+    QCOMPARE(TempHome::readFile(neighbour), QByteArray("another add-in's manifest"));
+    QStringList left;
+    for (const QString &folder : {home.targetDirectory(), home.backupDirectory()}) {
+        for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+            if (name.startsWith(QStringLiteral(".brimo-")))
+                left << name;
+        }
+    }
+    const QStringList backups = home.backups();
+    for (const QString &name : backups)
+        QCOMPARE(TempHome::readFile(home.backupDirectory() + QLatin1Char('/') + name), earlier);
+    qInfo("%d runs, %d killed, %lld backups, %lld private files left", runs, killed,
+          qlonglong(backups.size()), qlonglong(left.size()));
+    QVERIFY2(left.isEmpty(), qPrintable(left.mid(0, 5).join(u'\n')));
+    QVERIFY(killed > 0 && killed < runs);
 }
 
 QTEST_GUILESS_MAIN(ConcurrencyTest)

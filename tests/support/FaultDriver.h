@@ -27,6 +27,9 @@ public:
     // Linux's /proc shows it: a call that strace delays stays there. False after `timeoutMs`.
     bool waitUntilInSystemCall(long number, int timeoutMs);
 
+    // Ends it at once, as a power cut or a force quit would (SIGKILL).
+    void kill() { process_.kill(); }
+
     DriverRun finish(int timeoutMs = 30000);
 
 private:
