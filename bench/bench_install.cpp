@@ -1,6 +1,7 @@
-// install() of the shipped manifest into a temporary home, against a floor in plain C++: the
-// same bytes read, hashed with SHA-256, written to a temporary file, flushed to disk, renamed
-// and read back. Also the variant that first backs up an earlier release.
+// install() of the shipped manifest into a temporary home, against a floor in plain C++ that
+// does the same syncs: the same bytes read, hashed with SHA-256, written to a temporary file,
+// flushed to disk, read back, renamed, the folder flushed, and read back again. Also the variant
+// that first backs up an earlier release.
 // Usage: bench_install RUNS
 
 #include "Stats.h"
@@ -32,13 +33,22 @@ std::string readFile(const std::string &path)
     return bytes;
 }
 
+void syncFolderOf(const std::string &path)
+{
+    const int folder = open(path.substr(0, path.rfind('/')).c_str(), O_RDONLY | O_DIRECTORY);
+    if (folder < 0 || fsync(folder) != 0 || close(folder) != 0)
+        std::exit(2);
+}
+
 void writeDurably(const std::string &path, const std::string &bytes)
 {
     const std::string temporary = path + ".tmp";
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0 || write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()) ||
-        fdatasync(fd) != 0 || close(fd) != 0 || rename(temporary.c_str(), path.c_str()) != 0)
+        fdatasync(fd) != 0 || close(fd) != 0 || readFile(temporary) != bytes ||
+        rename(temporary.c_str(), path.c_str()) != 0)
         std::exit(2);
+    syncFolderOf(path);
 }
 
 // The least any careful installer must do for one file.

@@ -6,12 +6,14 @@
 #include "ui/InstallerWindow.h"
 
 #include <QApplication>
+#include <QDir>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     InstallerWindow window(createSystemWorkspace(),
-                           Resources::locate(QStringLiteral("manifest"), QStringLiteral("xml")));
+                           Resources::locate(QStringLiteral("manifest"), QStringLiteral("xml")),
+                           QDir::homePath());
     PaintProbe probe(&window);
     window.show();
     return QApplication::exec();

@@ -3,7 +3,6 @@
 #include "engine/ExcelInstaller.h"
 #include "platform/Workspace.h"
 
-#include <QDir>
 #include <QObject>
 #include <QString>
 #include <exception>
@@ -22,7 +21,7 @@ public:
     // the resource is missing) and builds the installer over Excel's folders under `home`.
     static std::shared_ptr<InstallerModel> create(std::shared_ptr<Workspace> workspace,
                                                   std::optional<QString> manifestResource,
-                                                  const QString &home = QDir::homePath());
+                                                  const QString &home);
 
     const QString &headline() const { return headline_; }
     const QString &message() const { return message_; }

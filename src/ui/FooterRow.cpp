@@ -8,11 +8,12 @@
 #include <QHBoxLayout>
 
 FooterRow::FooterRow(QWidget *parent)
-    : QWidget(parent), releaseNote_(new WrappingLabel(
-                           QStringLiteral("Тестовая установка · ") + InstallerRelease::version +
-                               QStringLiteral("\nКниги, другие надстройки и настройки "
-                                              "безопасности сохраняются."),
-                           Style::note, this)),
+    : TextContainer(parent),
+      releaseNote_(new WrappingLabel(QStringLiteral("Тестовая установка · ") +
+                                         InstallerRelease::version +
+                                         QStringLiteral("\nКниги, другие надстройки и настройки "
+                                                        "безопасности сохраняются."),
+                                     Style::note, this)),
       cabinetLink_(new LinkLabel(QStringLiteral("Кабинет ↗"),
                                  QUrl(QStringLiteral("https://") + serviceHost), this))
 {
@@ -23,9 +24,4 @@ FooterRow::FooterRow(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(releaseNote_, 1, Qt::AlignTop);
     layout->addWidget(cabinetLink_, 0, Qt::AlignTop);
-}
-
-QSize FooterRow::sizeHint() const
-{
-    return layout()->sizeHint();
 }

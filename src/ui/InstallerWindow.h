@@ -2,7 +2,6 @@
 
 #include "platform/Workspace.h"
 
-#include <QDir>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -17,7 +16,7 @@ class InstallerWindow : public QWidget {
 public:
     // `home`: the folder under which Excel's folders are.
     InstallerWindow(std::shared_ptr<Workspace> workspace, std::optional<QString> manifestResource,
-                    const QString &home = QDir::homePath(), QWidget *parent = nullptr);
+                    const QString &home, QWidget *parent = nullptr);
 
     InstallerView *view() const { return view_; }
 

@@ -14,9 +14,7 @@ LinkLabel::LinkLabel(const QString &text, QUrl address, QWidget *parent)
     : QLabel(text, parent), address_(std::move(address))
 {
     setTextFormat(Qt::PlainText);
-    QPalette colours = palette();
-    colours.setColor(QPalette::WindowText, Style::green());
-    setPalette(colours);
+    Style::tint(this, Style::green());
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setContextMenuPolicy(Qt::DefaultContextMenu);

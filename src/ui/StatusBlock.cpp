@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 StatusBlock::StatusBlock(QWidget *parent)
-    : QWidget(parent), headline_(new WrappingLabel({}, Style::headline, this)),
+    : TextContainer(parent), headline_(new WrappingLabel({}, Style::headline, this)),
       message_(new WrappingLabel({}, Style::message, this))
 {
     auto *layout = new QVBoxLayout(this);
@@ -16,11 +16,6 @@ StatusBlock::StatusBlock(QWidget *parent)
     layout->addWidget(message_);
     layout->addStretch(1); // short texts sit at the top
     setMinimumHeight(110);
-}
-
-QSize StatusBlock::sizeHint() const
-{
-    return layout()->sizeHint().expandedTo(minimumSize());
 }
 
 void StatusBlock::setTexts(const QString &headline, const QString &message)

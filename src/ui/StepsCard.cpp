@@ -34,7 +34,7 @@ QLayout *step(const QString &number, const QString &title, const QString &text, 
 
 } // namespace
 
-StepsCard::StepsCard(QWidget *parent) : QFrame(parent)
+StepsCard::StepsCard(QWidget *parent) : TextContainer(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(22, 22, 22, 22);
@@ -50,11 +50,6 @@ StepsCard::StepsCard(QWidget *parent) : QFrame(parent)
                            QStringLiteral("Используйте свой кабинет Бримо. Начните с отдельной "
                                           "тестовой книги."),
                            this));
-}
-
-QSize StepsCard::sizeHint() const
-{
-    return layout()->sizeHint();
 }
 
 void StepsCard::paintEvent(QPaintEvent *)

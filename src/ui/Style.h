@@ -4,10 +4,12 @@
 #include <QFont>
 #include <QPalette>
 
+class QPushButton;
 class QWidget;
 
-// The window's few fixed colours and its type: every text shows in one of the roles below.
-// Sizes are device-independent pixels, so the window keeps its proportions on every platform.
+// The window's few fixed colours and its type: every text shows in one of the roles below, and
+// every colour reaches a widget through a function here. Sizes are device-independent pixels,
+// so the window keeps its proportions on every platform.
 namespace Style {
 
 inline QColor green()
@@ -20,12 +22,6 @@ inline QColor paleGreen()
     QColor color = green();
     color.setAlphaF(0.08f);
     return color;
-}
-
-// The platform's dimmed text, for secondary texts; follows light and dark appearance.
-inline QColor secondaryText(const QPalette &palette)
-{
-    return palette.color(QPalette::PlaceholderText);
 }
 
 // How one kind of text looks.
@@ -53,5 +49,14 @@ QFont font(const TextRole &role);
 
 // Gives the widget the role's font and, for a secondary text, the dimmed colour.
 void apply(QWidget *widget, const TextRole &role);
+
+// The platform's dimmed text, for secondary texts and buttons; follows light and dark.
+void dim(QWidget *widget);
+
+// Text in `colour`, whatever the appearance.
+void tint(QWidget *widget, const QColor &colour);
+
+// The filled green button, in the large size, its label in white for contrast.
+void makePrimary(QPushButton *button);
 
 } // namespace Style

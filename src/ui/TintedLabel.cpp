@@ -9,9 +9,7 @@ TintedLabel::TintedLabel(const QString &text, Shape shape, QWidget *parent)
 {
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignCenter);
-    QPalette colours = palette();
-    colours.setColor(QPalette::WindowText, Style::green());
-    setPalette(colours);
+    Style::tint(this, Style::green());
     if (shape == Shape::Capsule) {
         Style::apply(this, Style::badge);
         setContentsMargins(12, 7, 12, 7);

@@ -5,6 +5,7 @@
 #include "ui/WindowCommands.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 #include <QMenuBar>
 #include <QOperatingSystemVersion>
@@ -22,8 +23,10 @@ int main(int argc, char *argv[])
         QApplication::setWindowIcon(icon);
     }
 
+    // The one place the user's home is read; everything below works on the folder handed down.
     InstallerWindow window(createSystemWorkspace(),
-                           Resources::locate(QStringLiteral("manifest"), QStringLiteral("xml")));
+                           Resources::locate(QStringLiteral("manifest"), QStringLiteral("xml")),
+                           QDir::homePath());
     const auto *commands = new WindowCommands(&window);
     std::unique_ptr<QMenuBar> menuBar;
     if (QOperatingSystemVersion::currentType() == QOperatingSystemVersion::MacOS)
