@@ -1,3 +1,4 @@
+#include "Before.h"
 #include "EngineMessages.h"
 #include "FaultDriver.h"
 #include "TempHome.h"
@@ -23,27 +24,15 @@ using EngineMessages::foreign;
 const QByteArray neighbourBytes = "another add-in's manifest";
 const QByteArray earlierBackupBytes = "an earlier backup";
 
-// What stands at the destination before the action.
-enum class Before { Nothing, EarlierRelease, Shipped, Foreign };
-
 struct Scene {
-    QString action;                   // "install" or "remove"
+    QString action; // "install" or "remove"
+    Before kind;
     std::optional<QByteArray> before; // none: not even the folders exist
     bool foreign = false;             // the file there is not the add-in's own
 
     static Scene of(const QString &action, Before before)
     {
-        switch (before) {
-        case Before::Nothing:
-            return {action, std::nullopt, false};
-        case Before::EarlierRelease:
-            return {action, buildManifest({.version = QStringLiteral("1.0.0.150")}), false};
-        case Before::Shipped:
-            return {action, shippedManifest(), false};
-        case Before::Foreign:
-            return {action, buildManifest({.id = QStringLiteral("other")}), true};
-        }
-        return {};
+        return {action, before, bytesBefore(before), before == Before::Foreign};
     }
 
     bool installing() const { return action == QStringLiteral("install"); }
@@ -64,13 +53,15 @@ QString earlierBackup(const TempHome &home)
            QStringLiteral("/before-00000000-0000-0000-0000-000000000000.xml");
 }
 
+// The scene's file at the destination, with another add-in's manifest beside it and an
+// earlier backup.
 void prepare(const TempHome &home, const Scene &scene)
 {
     if (!scene.before)
         return;
     TempHome::writeFile(neighbour(home), neighbourBytes);
     TempHome::writeFile(earlierBackup(home), earlierBackupBytes);
-    TempHome::writeFile(home.destination(), *scene.before);
+    prepare(home, scene.kind);
 }
 
 std::optional<QByteArray> fileAt(const QString &path)
@@ -290,8 +281,6 @@ bool writesOrOpens(const QString &name)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Before)
-
 class FaultTest : public QObject {
     Q_OBJECT
 
@@ -410,8 +399,8 @@ void FaultTest::everyCallFailing()
 // release is replaced.
 void FaultTest::syncsComeBeforeWhatDependsOnThem_data()
 {
-    QTest::addColumn<bool>("earlierRelease"); // at the destination, so that a backup is due
-    QTest::addColumn<bool>("backupFolder");   // there already
+    QTest::addColumn<bool>("earlierThere"); // an earlier release, so that a backup is due
+    QTest::addColumn<bool>("backupFolder"); // there already
     QTest::addColumn<QStringList>("steps");
     const QStringList manifestPlaced{"manifest synced", "manifest renamed into place",
                                      "add-in folder synced"};
@@ -431,12 +420,11 @@ void FaultTest::syncsComeBeforeWhatDependsOnThem_data()
 
 void FaultTest::syncsComeBeforeWhatDependsOnThem()
 {
-    QFETCH(bool, earlierRelease);
+    QFETCH(bool, earlierThere);
     QFETCH(bool, backupFolder);
     TempHome home;
-    if (earlierRelease)
-        TempHome::writeFile(home.destination(),
-                            *Scene::of(QStringLiteral("install"), Before::EarlierRelease).before);
+    if (earlierThere)
+        prepare(home, Before::EarlierRelease);
     if (backupFolder)
         TempHome::writeFile(earlierBackup(home), earlierBackupBytes);
     const QString log = logs_.filePath(QStringLiteral("order.log"));

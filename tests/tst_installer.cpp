@@ -1,3 +1,4 @@
+#include "Before.h"
 #include "EngineMessages.h"
 #include "Mounts.h"
 #include "Outcome.h"
@@ -18,106 +19,7 @@ using EngineMessages::damaged;
 using EngineMessages::foreign;
 using EngineMessages::redirected;
 
-// What stands at the installed manifest's place before an operation.
-enum class Before {
-    Nothing,        // not even the add-in folder
-    EmptyFolder,    // the add-in folder, empty
-    Shipped,        // exactly the resource manifest
-    EarlierRelease, // the add-in's own manifest with other bytes
-    Foreign,        // a well-formed manifest with another Id
-    NotXml,
-    EmptyFile,
-    NoIdElement,
-    UpperCaseId,
-    SpacedId,
-    Folder,
-    DanglingLink,
-    LinkToShipped,
-    TargetFolderIsLink, // the add-in folder is a link to a folder holding a foreign file
-};
-
-QByteArray earlierRelease()
-{
-    return buildManifest({.version = QStringLiteral("1.0.0.150")});
-}
-
-QByteArray withId(const QString &id)
-{
-    return buildManifest({.id = id});
-}
-
-// Old modification times, so that any rewrite would show.
-void age(const QString &path)
-{
-    QFile file(path);
-    if (file.open(QIODevice::ReadWrite))
-        file.setFileTime(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)),
-                         QFileDevice::FileModificationTime);
-}
-
-void prepare(const TempHome &home, Before before)
-{
-    const QString destination = home.destination();
-    const auto place = [&](const QByteArray &bytes) {
-        TempHome::writeFile(destination, bytes);
-        age(destination);
-    };
-    switch (before) {
-    case Before::Nothing:
-        break;
-    case Before::EmptyFolder:
-        QDir().mkpath(home.targetDirectory());
-        break;
-    case Before::Shipped:
-        place(shippedManifest());
-        break;
-    case Before::EarlierRelease:
-        place(earlierRelease());
-        break;
-    case Before::Foreign:
-        place(withId(QStringLiteral("00000000-0000-0000-0000-000000000000")));
-        break;
-    case Before::NotXml:
-        place("{\"not\": \"xml\"}");
-        break;
-    case Before::EmptyFile:
-        place({});
-        break;
-    case Before::NoIdElement:
-        place("<OfficeApp><Version>1.0.0.159</Version></OfficeApp>");
-        break;
-    case Before::UpperCaseId:
-        place(withId(ExcelInstaller::id.toUpper()));
-        break;
-    case Before::SpacedId:
-        place(withId(QStringLiteral("\n  ") + ExcelInstaller::id + QStringLiteral("\n")));
-        break;
-    case Before::Folder:
-        QDir().mkpath(destination);
-        break;
-    case Before::DanglingLink:
-        QDir().mkpath(home.targetDirectory());
-        QFile::link(home.path() + QStringLiteral("/missing.xml"), destination);
-        break;
-    case Before::LinkToShipped:
-        TempHome::writeFile(home.path() + QStringLiteral("/elsewhere.xml"), shippedManifest());
-        QDir().mkpath(home.targetDirectory());
-        QFile::link(home.path() + QStringLiteral("/elsewhere.xml"), destination);
-        break;
-    case Before::TargetFolderIsLink: {
-        const QString other = home.path() + QStringLiteral("/other-folder");
-        TempHome::writeFile(other + QLatin1Char('/') + QFileInfo(destination).fileName(),
-                            withId(QStringLiteral("00000000-0000-0000-0000-000000000000")));
-        QDir().mkpath(QFileInfo(home.targetDirectory()).path());
-        QFile::link(other, home.targetDirectory());
-        break;
-    }
-    }
-}
-
 } // namespace
-
-Q_DECLARE_METATYPE(Before)
 
 class InstallerTest : public QObject {
     Q_OBJECT

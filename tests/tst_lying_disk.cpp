@@ -1,3 +1,4 @@
+#include "Before.h"
 #include "TempHome.h"
 #include "TestManifests.h"
 #include "platform/FileError.h"
@@ -62,13 +63,6 @@ private:
 };
 
 enum class Where { Backups, AddinFolder };
-enum class Before { Nothing, EarlierRelease, Shipped };
-
-QByteArray earlierRelease()
-{
-    return buildManifest({.version = QStringLiteral("1.0.0.150")});
-}
-
 QStringList entries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
@@ -78,7 +72,6 @@ QStringList entries(const QString &folder)
 } // namespace
 
 Q_DECLARE_METATYPE(Where)
-Q_DECLARE_METATYPE(Before)
 
 class LyingDiskTest : public QObject {
     Q_OBJECT
@@ -134,11 +127,8 @@ void LyingDiskTest::installChangesNothingOnALyingDisk()
     const LyingMount mount(
         where == Where::Backups ? home.backupDirectory() : home.targetDirectory(), lie);
     QVERIFY(mount.mounted());
-    std::optional<QByteArray> standing;
-    if (before != Before::Nothing) {
-        standing = before == Before::Shipped ? shippedManifest() : earlierRelease();
-        TempHome::writeFile(home.destination(), *standing);
-    }
+    const std::optional<QByteArray> standing = bytesBefore(before);
+    prepare(home, before);
 
     try {
         home.installer(shippedManifest()).install();
