@@ -98,18 +98,25 @@ void AppearanceTest::looksAsBefore()
 
     QImage picture;
     if (state == State::ConfirmationOpen) {
+        // Closed before anything is judged: a failure inside would leave the alert open.
         QTimer::singleShot(0, &window, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            QVERIFY(box);
-            QVERIFY(QTest::qWaitForWindowExposed(box));
-            picture = box->grab().toImage();
-            box->reject();
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                if (QTest::qWaitForWindowExposed(box))
+                    picture = box->grab().toImage();
+                box->reject();
+            }
         });
         window.findChild<ActionRow *>()->removal()->click();
     } else {
         picture = window.grab().toImage();
     }
     QVERIFY(!picture.isNull());
+
+    // The installed window, for people to look at.
+    if (state == State::Installed) {
+        QDir().mkpath(QStringLiteral(BRIMO_SCREENSHOT_DIR));
+        picture.save(QStringLiteral(BRIMO_SCREENSHOT_DIR "/installer-window.png"));
+    }
 
     const QString name = QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png");
     const QString reference = QStringLiteral(BRIMO_REFERENCE_DIR "/") + name;

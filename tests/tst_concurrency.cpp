@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -251,6 +252,11 @@ void ConcurrencyTest::killedAtRandom()
     const QString neighbour = home.targetDirectory() + QStringLiteral("/other-addin.manifest.xml");
     TempHome::writeFile(neighbour, "another add-in's manifest");
 
+    // Kills spread over a whole run, start-up included, however fast this build is.
+    QElapsedTimer oneRun;
+    oneRun.start();
+    QCOMPARE(runDriver(QStringLiteral("install"), home.path()).outcome, QStringLiteral("ok"));
+    const auto spread = quint32(std::max<qint64>(oneRun.nsecsElapsed() / 1000 * 3 / 2, 1000));
     std::atomic<bool> running = true;
     std::thread olderInstaller([&] {
         while (running) {
@@ -267,7 +273,7 @@ void ConcurrencyTest::killedAtRandom()
         for (const QString &action : {QStringLiteral("install"), QStringLiteral("remove")})
             drivers.push_back(std::make_unique<RunningDriver>(action, home.path()));
         std::this_thread::sleep_for(
-            std::chrono::microseconds(QRandomGenerator::global()->bounded(20000)));
+            std::chrono::microseconds(QRandomGenerator::global()->bounded(spread)));
         for (auto &driver : drivers) {
             driver->kill();
             killed += driver->finish().killed ? 1 : 0;

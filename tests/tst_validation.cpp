@@ -7,7 +7,7 @@
 #include "manifest/ManifestValidation.h"
 #include "manifest/Uri.h"
 
-#include <QRegularExpression>
+#include <QProcess>
 #include <QTest>
 
 Q_DECLARE_METATYPE(ManifestCheck)
@@ -48,15 +48,28 @@ void ValidationTest::digest()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, expected);
-    const QString digest = manifestDigest(bytes);
-    QCOMPARE(digest, expected);
-    QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(digest).hasMatch());
+    QCOMPARE(manifestDigest(bytes), expected);
 }
 
 void ValidationTest::shippedManifestIsAccepted()
 {
     const QByteArray manifest = shippedManifest();
-    QCOMPARE(manifestDigest(manifest), InstallerRelease::manifestSha256);
+    // The digest fixed at build time, against the system's own tool on the file that ships
+    // (shasum on macOS and Debian, sha256sum where that is missing).
+    const auto digestBy = [](const QString &program, const QStringList &arguments) {
+        QProcess tool;
+        tool.start(program, arguments);
+        if (!tool.waitForFinished() || tool.exitCode() != 0)
+            return QString();
+        return QString::fromLatin1(tool.readAllStandardOutput()).section(u' ', 0, 0);
+    };
+    QString fromTool =
+        digestBy(QStringLiteral("shasum"),
+                 {QStringLiteral("-a"), QStringLiteral("256"), shippedManifestPath()});
+    if (fromTool.isEmpty())
+        fromTool = digestBy(QStringLiteral("sha256sum"), {shippedManifestPath()});
+    QVERIFY(!fromTool.isEmpty());
+    QCOMPARE(InstallerRelease::manifestSha256, fromTool);
     QCOMPARE(checkManifest(manifest, ManifestExpectation::release()), ManifestCheck::Accepted);
     ExcelInstaller(manifest, QStringLiteral("/nonexistent/t"), QStringLiteral("/nonexistent/b"))
         .validate();

@@ -123,7 +123,6 @@ private slots:
     void keysWithoutAMenuBar_data();
     void keysWithoutAMenuBar();
     void copyAndSelectAllActOnTheFocusedText();
-    void screenshot();
 
 private:
     void open(bool excelFound = true, bool withManifest = true);
@@ -239,21 +238,27 @@ void ViewTest::removalIsConfirmedFirst()
     open();
     const auto &view = *window_->view();
 
+    // What the alert showed, read while it shows and compared once it is closed: a failed
+    // comparison inside would leave it open and the test waiting.
     bool shownWhileAsking = false;
+    QString text, informativeText;
+    QMessageBox::ButtonRole cancelRole{}, removeRole{};
     answerNextDialog(window_.get(), [&](QMessageBox *box) {
         shownWhileAsking = view.confirmRemoval();
-        QCOMPARE(box->text(), QStringLiteral("Удалить подключение к Excel?"));
-        QCOMPARE(box->informativeText(),
-                 QStringLiteral("Удалится только файл подключения Бримо. Ваши книги и переписка "
-                                "сохранятся."));
-        QCOMPARE(box->buttonRole(buttonLabelled(box, QStringLiteral("Отмена"))),
-                 QMessageBox::RejectRole);
-        QCOMPARE(box->buttonRole(buttonLabelled(box, QStringLiteral("Удалить"))),
-                 QMessageBox::DestructiveRole);
+        text = box->text();
+        informativeText = box->informativeText();
+        cancelRole = box->buttonRole(buttonLabelled(box, QStringLiteral("Отмена")));
+        removeRole = box->buttonRole(buttonLabelled(box, QStringLiteral("Удалить")));
         buttonLabelled(box, QStringLiteral("Отмена"))->click();
     });
     press(actions()->removal());
     QVERIFY(shownWhileAsking);
+    QCOMPARE(text, QStringLiteral("Удалить подключение к Excel?"));
+    QCOMPARE(informativeText,
+             QStringLiteral("Удалится только файл подключения Бримо. Ваши книги и переписка "
+                            "сохранятся."));
+    QCOMPARE(cancelRole, QMessageBox::RejectRole);
+    QCOMPARE(removeRole, QMessageBox::DestructiveRole);
     QVERIFY(!view.confirmRemoval());
     QVERIFY(QFileInfo::exists(home_->destination()));
     QVERIFY(view.model().installed());
@@ -280,11 +285,13 @@ void ViewTest::confirmationDefaultsToCancel()
     QFETCH(int, key);
     TempHome::writeFile(home_->destination(), shippedManifest());
     open();
-    answerNextDialog(window_.get(), [key](QMessageBox *box) {
-        QCOMPARE(box->defaultButton()->text(), QStringLiteral("Отмена"));
+    QString defaultButton;
+    answerNextDialog(window_.get(), [key, &defaultButton](QMessageBox *box) {
+        defaultButton = box->defaultButton()->text();
         QTest::keyClick(box, Qt::Key(key));
     });
     press(actions()->removal());
+    QCOMPARE(defaultButton, QStringLiteral("Отмена"));
     QVERIFY(QFileInfo::exists(home_->destination()));
     QVERIFY(window_->view()->model().installed());
 }
@@ -549,17 +556,6 @@ void ViewTest::copyAndSelectAllActOnTheFocusedText()
     commands.selectAll()->trigger();
     commands.copy()->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), field.text());
-}
-
-// A picture of the window for people to look at; not compared.
-void ViewTest::screenshot()
-{
-    TempHome::writeFile(home_->destination(), shippedManifest());
-    open();
-    const QString file = QStringLiteral(BRIMO_SCREENSHOT_DIR "/installer-window.png");
-    QDir().mkpath(QStringLiteral(BRIMO_SCREENSHOT_DIR));
-    QVERIFY(window_->grab().save(file));
-    qInfo("Screenshot: %s", qPrintable(file));
 }
 
 QTEST_MAIN(ViewTest)

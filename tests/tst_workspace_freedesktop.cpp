@@ -33,15 +33,34 @@ struct Completions {
     std::atomic<int> count = 0;
     std::optional<PlatformError> error;
 
-    Workspace::OpenCompletion completion()
+    // Asks `workspace` to open `location`, and waits for the completion to arrive.
+    bool open(const Workspace &workspace, const QString &location)
     {
-        return [this](std::optional<PlatformError> result) {
+        workspace.openApplication(location, [this](std::optional<PlatformError> result) {
             error = std::move(result);
             ++count;
             arrived.release();
-        };
+        });
+        return arrived.tryAcquire(1, 10000);
     }
 };
+
+// Ends `pid` and the processes it started (a script's sleep would otherwise outlive the test
+// and keep CTest waiting for its output).
+void killWithChildren(qint64 pid)
+{
+    const QByteArray parent = QByteArray::number(pid);
+    for (const QString &child : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // After the command's closing parenthesis: the state, then the parent.
+        if (line.mid(line.lastIndexOf(')') + 2).split(' ').value(1) == parent)
+            ::kill(pid_t(child.toLongLong()), SIGKILL);
+    }
+    ::kill(pid_t(pid), SIGKILL);
+}
 
 } // namespace
 
@@ -90,7 +109,7 @@ void FreedesktopWorkspaceTest::init()
 void FreedesktopWorkspaceTest::cleanup()
 {
     for (qint64 pid : processesOf(program_))
-        ::kill(pid_t(pid), SIGKILL);
+        killWithChildren(pid);
     home_.reset();
 }
 
@@ -178,8 +197,7 @@ void FreedesktopWorkspaceTest::runningOnlyWhileTheProcessLives()
     QVERIFY(!workspace->isRunning(excelId));
 
     Completions completions;
-    workspace->openApplication(*location, completions.completion());
-    QVERIFY(completions.arrived.tryAcquire(1, 10000));
+    QVERIFY(completions.open(*workspace, *location));
     QVERIFY2(!completions.error, completions.error ? completions.error->what() : "");
     QTRY_VERIFY(workspace->isRunning(excelId));
     QCOMPARE(processesOf(program_).size(), 1);
@@ -231,7 +249,7 @@ void FreedesktopWorkspaceTest::whichProcessesCountAsRunning()
         command.append(fill(word));
     qint64 pid = 0;
     QVERIFY(QProcess::startDetached(command.first(), command.mid(1), home_->path(), &pid));
-    auto stop = qScopeGuard([pid] { ::kill(pid_t(pid), SIGKILL); });
+    auto stop = qScopeGuard([pid] { killWithChildren(pid); });
     // Started once the new process runs its own program.
     const QString exe = QStringLiteral("/proc/%1/exe").arg(pid);
     QTRY_COMPARE(QFile::symLinkTarget(exe), QFileInfo(command.first()).canonicalFilePath());
@@ -252,16 +270,14 @@ void FreedesktopWorkspaceTest::launchFailsForAMissingProgram()
     QVERIFY(!workspace->isRunning(excelId));
 
     Completions completions;
-    workspace->openApplication(*location, completions.completion());
-    QVERIFY(completions.arrived.tryAcquire(1, 10000));
+    QVERIFY(completions.open(*workspace, *location));
     QVERIFY(completions.error);
     QCOMPARE(completions.error->text(),
              QStringLiteral("Не удалось открыть «/nonexistent/excel»: программа не найдена или не "
                             "может быть запущена."));
     // An entry removed after start-up fails the same way, with its own reason.
     QFile::remove(*location);
-    workspace->openApplication(*location, completions.completion());
-    QVERIFY(completions.arrived.tryAcquire(1, 10000));
+    QVERIFY(completions.open(*workspace, *location));
     QVERIFY(completions.error);
     QTest::qWait(100);
     QCOMPARE(completions.count.load(), 2);
@@ -277,8 +293,7 @@ void FreedesktopWorkspaceTest::launchFailureIsRussian()
     writeEntry(dataHome_, QStringLiteral("[Desktop Entry]\nExec=%1\n").arg(program));
     const auto workspace = createSystemWorkspace();
     Completions completions;
-    workspace->openApplication(*workspace->applicationLocation(excelId), completions.completion());
-    QVERIFY(completions.arrived.tryAcquire(1, 10000));
+    QVERIFY(completions.open(*workspace, *workspace->applicationLocation(excelId)));
     QVERIFY(completions.error);
     QCOMPARE(completions.error->text(),
              QStringLiteral("Не удалось открыть «%1»: система не смогла запустить программу.")

@@ -149,13 +149,13 @@ ExcelInstaller::Placement ExcelInstaller::inspect(Purpose purpose) const
 }
 
 // In the add-in folder, which Excel and other add-ins share, only what is provably ours goes:
-// an add-in manifest with our Id, or the start of the one we ship (a write cut short). Any
-// other file under a private name is one a killed removal had moved aside: back to its name.
+// an add-in manifest with our Id, or the start of the one we ship (a write cut short). Anything
+// else under a private name (a file, a link) is what a killed action had moved aside from the
+// add-in's name: it goes back there.
 Folder::Leftover ExcelInstaller::judgeLeftover(const FileContent &leftover) const
 {
-    if (leftover.kind != FileContent::Kind::File)
-        return Folder::Leftover::Keep;
-    if (manifest_.startsWith(leftover.bytes) || isAddinManifest(leftover.bytes))
+    if (leftover.kind == FileContent::Kind::File &&
+        (manifest_.startsWith(leftover.bytes) || isAddinManifest(leftover.bytes)))
         return Folder::Leftover::Remove;
     return Folder::Leftover::PutBack;
 }
