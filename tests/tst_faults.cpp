@@ -296,8 +296,23 @@ private slots:
     void aNewFileOnTheCheckedInodeIsLeftAlone();
 
 private:
+    // How the action ends on a home prepared as `scene`, traced without a fault, and its calls.
+    std::pair<QString, QList<Call>> traceWithoutFault(const Scene &scene);
+
     QTemporaryDir logs_;
 };
+
+std::pair<QString, QList<Call>> FaultTest::traceWithoutFault(const Scene &scene)
+{
+    TempHome clean;
+    prepare(clean, scene);
+    const QString log = logs_.filePath(QStringLiteral("clean.log"));
+    const QString outcome = runDriver(scene.action, clean.path(), straceLog(log)).outcome;
+    // With no backup due, install opens the backup folder only to sweep it.
+    const QString quiet =
+        scene.installing() && !scene.backupDue() ? clean.backupDirectory() : QString();
+    return {outcome, actionCalls(linesOf(log), quiet)};
+}
 
 // Elsewhere the proofs need strace and the right to trace; in CI they must run.
 #define SKIP_OUTSIDE_CI(reason)                                                                    \
@@ -342,15 +357,9 @@ void FaultTest::everyCallFailing()
     QFETCH(Before, before);
     const Scene scene = Scene::of(action, before);
 
-    TempHome clean;
-    prepare(clean, scene);
-    const QString cleanLog = logs_.filePath(QStringLiteral("clean.log"));
     QFETCH(QString, outcome);
-    QCOMPARE(runDriver(action, clean.path(), straceLog(cleanLog)).outcome, outcome);
-    // With no backup due, install opens the backup folder only to sweep it.
-    const QList<Call> calls =
-        actionCalls(linesOf(cleanLog),
-                    scene.installing() && !scene.backupDue() ? clean.backupDirectory() : QString());
+    const auto [cleanOutcome, calls] = traceWithoutFault(scene);
+    QCOMPARE(cleanOutcome, outcome);
     QVERIFY(!calls.isEmpty());
 
     int runs = 0;
@@ -520,49 +529,51 @@ void FaultTest::aNewFileOnTheCheckedInodeIsLeftAlone()
     QFETCH(Before, before);
     QFETCH(QString, flag);
     const Scene scene = Scene::of(action, before);
-    TempHome clean;
-    prepare(clean, scene);
-    const QString cleanLog = logs_.filePath(QStringLiteral("inode-clean.log"));
-    QCOMPARE(runDriver(action, clean.path(), straceLog(cleanLog)).outcome, QStringLiteral("ok"));
-    const QString destinationName = QFileInfo(clean.destination()).fileName();
-    const QList<Call> calls = actionCalls(linesOf(cleanLog));
+    const auto [cleanOutcome, calls] = traceWithoutFault(scene);
+    QCOMPARE(cleanOutcome, QStringLiteral("ok"));
+    const QString destinationName = QFileInfo(TempHome().destination()).fileName();
     const auto moving = std::find_if(calls.begin(), calls.end(), [&](const Call &call) {
         return call.name == QStringLiteral("renameat2") && call.line.contains(flag) &&
                call.line.contains(destinationName);
     });
     QVERIFY(moving != calls.end());
-
-    TempHome home;
-    prepare(home, scene);
     const QString held =
-        QStringLiteral("inject=renameat2:delay_enter=3000000:when=%1").arg(moving->count);
-    RunningDriver driver(
-        action, home.path(),
-        straceLog(logs_.filePath(QStringLiteral("inode.log")), {QStringLiteral("-e"), held}));
-    QVERIFY(driver.waitUntilInSystemCall(SYS_renameat2, 20000));
-    const ino_t checked = inodeOf(home.destination());
-    QVERIFY(QFile::remove(home.destination()));
-    // Other files deleted a moment ago may come first: new files take them until the freed
-    // inode comes up.
-    const QByteArray foreignBytes = "the user's own new file";
-    QStringList fillers;
-    for (int i = 0; i < 64; ++i) {
-        TempHome::writeFile(home.destination(), foreignBytes);
-        if (inodeOf(home.destination()) == checked)
-            break;
-        fillers << home.targetDirectory() + QStringLiteral("/filler-%1").arg(i);
-        QVERIFY(QFile::rename(home.destination(), fillers.last()));
+        QStringLiteral("inject=renameat2:delay_enter=2000000:when=%1").arg(moving->count);
+
+    // ext4 keeps an inode freed in an earlier second back for a while: a few tries.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        TempHome home;
+        prepare(home, scene);
+        RunningDriver driver(
+            action, home.path(),
+            straceLog(logs_.filePath(QStringLiteral("inode.log")), {QStringLiteral("-e"), held}));
+        QVERIFY(driver.waitUntilInSystemCall(SYS_renameat2, 20000));
+        const ino_t checked = inodeOf(home.destination());
+        QVERIFY(QFile::remove(home.destination()));
+        // Other files deleted a moment ago may come first: new files take them until the
+        // freed inode comes up.
+        const QByteArray foreignBytes = "the user's own new file";
+        QStringList fillers;
+        for (int i = 0; i < 64; ++i) {
+            TempHome::writeFile(home.destination(), foreignBytes);
+            if (inodeOf(home.destination()) == checked)
+                break;
+            fillers << home.targetDirectory() + QStringLiteral("/filler-%1").arg(i);
+            QVERIFY(QFile::rename(home.destination(), fillers.last()));
+        }
+        const ino_t created = inodeOf(home.destination());
+        const DriverRun run = driver.finish();
+        for (const QString &filler : fillers)
+            QFile::remove(filler);
+        if (created != checked)
+            continue;
+        QCOMPARE(run.outcome, foreign);
+        QCOMPARE(fileAt(home.destination()), std::optional(foreignBytes));
+        QCOMPARE(leftovers(home), QStringList());
+        return;
     }
-    const ino_t created = inodeOf(home.destination());
-    const DriverRun run = driver.finish();
-    for (const QString &filler : fillers)
-        QFile::remove(filler);
-    if (created != checked)
-        QSKIP("this file system did not give the new file the freed inode: the case proves "
-              "nothing here");
-    QCOMPARE(run.outcome, foreign);
-    QCOMPARE(fileAt(home.destination()), std::optional(foreignBytes));
-    QCOMPARE(leftovers(home), QStringList());
+    QSKIP("this file system did not give the new file the freed inode: the case proves "
+          "nothing here");
 #endif
 }
 
