@@ -1,3 +1,4 @@
+#include "Before.h"
 #include "FaultDriver.h"
 #include "TempHome.h"
 #include "TestManifests.h"
@@ -20,6 +21,20 @@
 // installer keeps putting back an earlier release. Whatever interleaving happens, the
 // destination is absent or a whole manifest, a foreign file beside it is never touched, and
 // backups are only ever added, each a whole copy of what it replaced.
+namespace {
+
+const QByteArray neighbourBytes = "another add-in's manifest";
+
+// Another add-in's manifest beside the add-in's place; returns its path.
+QString placeNeighbour(const TempHome &home)
+{
+    const QString neighbour = home.targetDirectory() + QStringLiteral("/other-addin.manifest.xml");
+    TempHome::writeFile(neighbour, neighbourBytes);
+    return neighbour;
+}
+
+} // namespace
+
 class ConcurrencyTest : public QObject {
     Q_OBJECT
 
@@ -34,9 +49,8 @@ void ConcurrencyTest::installAndRemoveAtOnce()
 {
     TempHome home;
     const QByteArray shipped = shippedManifest();
-    const QByteArray earlier = buildManifest({.version = QStringLiteral("1.0.0.150")});
-    const QString neighbour = home.targetDirectory() + QStringLiteral("/other-addin.manifest.xml");
-    TempHome::writeFile(neighbour, "another add-in's manifest");
+    const QByteArray earlier = earlierRelease();
+    const QString neighbour = placeNeighbour(home);
     const DiskSnapshot neighbourBefore = snapshot(home.targetDirectory());
 
     std::atomic<bool> running = true;
@@ -149,7 +163,7 @@ void ConcurrencyTest::pathsSwappedForLinks()
     QFETCH(Swapped, swapped);
     TempHome home;
     const QByteArray shipped = shippedManifest();
-    const QByteArray earlier = buildManifest({.version = QStringLiteral("1.0.0.150")});
+    const QByteArray earlier = earlierRelease();
     const QString outside = home.path() + QStringLiteral("/outside");
     const QString destinationName = QFileInfo(home.destination()).fileName();
     TempHome::writeFile(outside + QStringLiteral("/folder/") + destinationName, earlier);
@@ -248,9 +262,8 @@ void ConcurrencyTest::killedAtRandom()
 {
     TempHome home;
     const QByteArray shipped = shippedManifest();
-    const QByteArray earlier = buildManifest({.version = QStringLiteral("1.0.0.150")});
-    const QString neighbour = home.targetDirectory() + QStringLiteral("/other-addin.manifest.xml");
-    TempHome::writeFile(neighbour, "another add-in's manifest");
+    const QByteArray earlier = earlierRelease();
+    const QString neighbour = placeNeighbour(home);
 
     // Kills spread over a whole run, start-up included, however fast this build is.
     QElapsedTimer oneRun;
@@ -285,7 +298,7 @@ void ConcurrencyTest::killedAtRandom()
 
     QCOMPARE(runDriver(QStringLiteral("install"), home.path()).outcome, QStringLiteral("ok"));
     QCOMPARE(TempHome::readFile(home.destination()), shipped);
-    QCOMPARE(TempHome::readFile(neighbour), QByteArray("another add-in's manifest"));
+    QCOMPARE(TempHome::readFile(neighbour), neighbourBytes);
     QStringList left;
     for (const QString &folder : {home.targetDirectory(), home.backupDirectory()}) {
         for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
