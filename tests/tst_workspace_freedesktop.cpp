@@ -11,6 +11,7 @@
 #include <QSemaphore>
 #include <QTest>
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -45,20 +46,13 @@ struct Completions {
     }
 };
 
-// Ends `pid` and the processes it started (a script's sleep would otherwise outlive the test
-// and keep CTest waiting for its output).
+// Ends `pid` and every process of its group: a detached start gets a group of its own, and a
+// script's sleep would otherwise outlive the test and keep CTest waiting for its output.
 void killWithChildren(qint64 pid)
 {
-    const QByteArray parent = QByteArray::number(pid);
-    for (const QString &child : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        // After the command's closing parenthesis: the state, then the parent.
-        if (line.mid(line.lastIndexOf(')') + 2).split(' ').value(1) == parent)
-            ::kill(pid_t(child.toLongLong()), SIGKILL);
-    }
+    const pid_t group = ::getpgid(pid_t(pid));
+    if (group > 0 && group != ::getpgrp())
+        ::kill(-group, SIGKILL);
     ::kill(pid_t(pid), SIGKILL);
 }
 
