@@ -84,9 +84,6 @@ private slots:
 
 void LyingDiskTest::initTestCase()
 {
-#if !BRIMO_LINUX_TESTS
-    QSKIP("the lying volume is a Linux FUSE file system");
-#endif
     QTemporaryDir probe;
     const LyingMount mount(probe.path() + QStringLiteral("/mount"), QStringLiteral("none"));
     if (!mount.mounted()) {
