@@ -122,18 +122,6 @@ bool Folder::holds(const QByteArray &name, const FileContent &expected) const
     }
 }
 
-bool Folder::readsBack(const QByteArray &target, const TemporaryFile &file,
-                       const QByteArray &bytes) const
-{
-    try {
-        const FileContent placed = readAt(handle_.get(), target, false, path_);
-        return placed.kind == FileContent::Kind::File && placed.identity == file.identity() &&
-               placed.bytes == bytes;
-    } catch (const FileError &) {
-        return false;
-    }
-}
-
 void Folder::addFile(const QString &name, const QByteArray &bytes) const
 {
     const QString shownPath = pathOf(name);
@@ -150,28 +138,27 @@ Folder::Outcome Folder::replaceFile(const QString &name, const QByteArray &bytes
     const QByteArray target = encoded(name);
     TemporaryFile file(handle_.get(), bytes, shownPath);
     if (!replacing)
-        return placeNew(file, target, bytes);
+        return placeNew(file, target);
     if (exchangeAt(handle_.get(), file.name(), target) == 0)
-        return settleExchange(file, target, bytes, *replacing);
+        return settleExchange(file, target, *replacing);
     const int code = errno;
     if (unsupported(code))
-        return replaceAfterLooking(file, target, bytes, *replacing);
+        return replaceAfterLooking(file, target, *replacing);
     if (code == ENOENT) // the expected file is gone already: nothing to replace
-        return placeNew(file, target, bytes);
+        return placeNew(file, target);
     throw FileError(Operation::Write, shownPath, code);
 }
 
 // Nothing is expected at `target`: the new file takes the name only while it is free.
-Folder::Outcome Folder::placeNew(TemporaryFile &file, const QByteArray &target,
-                                 const QByteArray &bytes) const
+Folder::Outcome Folder::placeNew(TemporaryFile &file, const QByteArray &target) const
 {
     if (renameNoReplaceAt(handle_.get(), file.name(), target) != 0) {
         if (errno == EEXIST)
             return Outcome::NotTheExpectedFile;
         throw FileError(Operation::Write, pathOf(QFile::decodeName(target)), errno);
     }
-    if (!readsBack(target, file, bytes)) {
-        withdraw(target, file.identity()); // nothing stood there
+    if (!holds(target, file.written())) {
+        withdraw(target, file.written().identity); // nothing stood there
         return Outcome::Unverified;
     }
     file.commit();
@@ -196,13 +183,13 @@ void Folder::withdraw(const QByteArray &name, FileIdentity identity) const
 // and the new file reads back as written; otherwise, or when it cannot be removed, it goes back
 // where it stood, and the new file, back under the private name, is discarded.
 Folder::Outcome Folder::settleExchange(TemporaryFile &file, const QByteArray &target,
-                                       const QByteArray &bytes, const FileContent &expected) const
+                                       const FileContent &expected) const
 {
     Outcome outcome = Outcome::Done;
     int error = 0;
     if (!holds(file.name(), expected))
         outcome = Outcome::NotTheExpectedFile;
-    else if (!readsBack(target, file, bytes))
+    else if (!holds(target, file.written()))
         outcome = Outcome::Unverified;
     else if (::unlinkat(handle_.get(), file.name().constData(), 0) != 0)
         error = errno;
@@ -221,13 +208,12 @@ Folder::Outcome Folder::settleExchange(TemporaryFile &file, const QByteArray &ta
 // A volume that cannot exchange: look, then replace. Another program could put a file at
 // `target` between the two, and a failed read-back cannot bring back what was replaced.
 Folder::Outcome Folder::replaceAfterLooking(TemporaryFile &file, const QByteArray &target,
-                                            const QByteArray &bytes,
                                             const FileContent &expected) const
 {
     const QString shownPath = pathOf(QFile::decodeName(target));
     const FileContent standing = readAt(handle_.get(), target, false, shownPath);
     if (standing.kind == FileContent::Kind::Missing)
-        return placeNew(file, target, bytes);
+        return placeNew(file, target);
     if (!standing.isSameFileAs(expected))
         return Outcome::NotTheExpectedFile;
     if (retried([&] {
@@ -235,7 +221,7 @@ Folder::Outcome Folder::replaceAfterLooking(TemporaryFile &file, const QByteArra
                               target.constData());
         }) != 0)
         throw FileError(Operation::Write, shownPath, errno);
-    if (!readsBack(target, file, bytes))
+    if (!holds(target, file.written()))
         return Outcome::Unverified;
     file.commit();
     return Outcome::Done;

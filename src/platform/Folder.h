@@ -66,20 +66,18 @@ private:
     Folder(FileDescriptor handle, QString path);
 
     QString pathOf(const QString &name) const;
-    // Whether the item at `name` is the file `expected`. A read error counts as no.
+    // Whether the item at `name` is the file `expected`, as read or as written. A read error
+    // counts as no.
     bool holds(const QByteArray &name, const FileContent &expected) const;
-    // Whether `target` reads back as the file just written. A read error counts as no.
-    bool readsBack(const QByteArray &target, const TemporaryFile &file,
-                   const QByteArray &bytes) const;
 
     void withdraw(const QByteArray &name, FileIdentity identity) const;
 
     // The ways replaceFile() gives the new file its name, one for each volume and situation.
-    Outcome placeNew(TemporaryFile &file, const QByteArray &target, const QByteArray &bytes) const;
-    Outcome settleExchange(TemporaryFile &file, const QByteArray &target, const QByteArray &bytes,
+    Outcome placeNew(TemporaryFile &file, const QByteArray &target) const;
+    Outcome settleExchange(TemporaryFile &file, const QByteArray &target,
                            const FileContent &expected) const;
     Outcome replaceAfterLooking(TemporaryFile &file, const QByteArray &target,
-                                const QByteArray &bytes, const FileContent &expected) const;
+                                const FileContent &expected) const;
 
     FileDescriptor handle_;
     QString path_;

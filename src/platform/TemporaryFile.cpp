@@ -27,7 +27,8 @@ bool TemporaryFile::isPrivateName(const QByteArray &name)
 }
 
 TemporaryFile::TemporaryFile(int folder, const QByteArray &bytes, QString shownPath)
-    : folder_(folder), name_(privateName()), shownPath_(std::move(shownPath))
+    : folder_(folder), name_(privateName()),
+      shownPath_(std::move(shownPath)), written_{FileContent::Kind::File, bytes, {}}
 {
     FileDescriptor file(retried([&] {
         return ::openat(folder_, name_.constData(),
@@ -45,7 +46,7 @@ TemporaryFile::TemporaryFile(int folder, const QByteArray &bytes, QString shownP
         name_.clear();
         throw FileError(FileError::Operation::Write, shownPath_, code);
     }
-    identity_ = identityOf(status);
+    written_.identity = identityOf(status);
     for (qsizetype written = 0; written < bytes.size();) {
         const ssize_t count = retried([&] {
             return ::write(file.get(), bytes.constData() + written, size_t(bytes.size() - written));
@@ -63,8 +64,7 @@ TemporaryFile::TemporaryFile(int folder, const QByteArray &bytes, QString shownP
     } catch (const FileError &error) {
         fail(error.code());
     }
-    if (stored.kind != FileContent::Kind::File || stored.identity != identity_ ||
-        stored.bytes != bytes)
+    if (!stored.isSameFileAs(written_))
         fail(EIO);
 }
 
@@ -89,6 +89,6 @@ void TemporaryFile::fail(int code)
 void TemporaryFile::discard()
 {
     if (!name_.isEmpty())
-        unlinkIfSameAt(folder_, name_, identity_);
+        unlinkIfSameAt(folder_, name_, written_.identity);
     name_.clear();
 }

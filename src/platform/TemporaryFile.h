@@ -23,7 +23,8 @@ public:
     static bool isPrivateName(const QByteArray &name);
 
     const QByteArray &name() const { return name_; }
-    FileIdentity identity() const { return identity_; }
+    // The file as written: what a read of it anywhere must find.
+    const FileContent &written() const { return written_; }
 
     // It has its real name now: no longer ours to remove. Syncs the folder, which holds the
     // change of names; throws FileError when that fails (the change took place all the same).
@@ -36,5 +37,5 @@ private:
     int folder_;
     QByteArray name_;
     QString shownPath_;
-    FileIdentity identity_;
+    FileContent written_;
 };
