@@ -111,40 +111,38 @@ bool InstallerView::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-bool InstallerView::pressStartsAction()
+void InstallerView::actOnPress(const std::function<void()> &action)
 {
     const std::optional<quint64> press = std::exchange(pressTime_, std::nullopt);
     if (actionRunning_)
-        return false;
+        return;
     const auto interval = quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
     if (press && actionPressTime_ && *press >= *actionPressTime_ &&
         *press - *actionPressTime_ < interval)
-        return false;
+        return;
     actionPressTime_ = press;
-    return true;
+    actionRunning_ = true;
+    action();
+    actionRunning_ = false;
 }
 
 void InstallerView::primaryPressed()
 {
-    if (!pressStartsAction())
-        return;
-    actionRunning_ = true;
-    if (model_->completed())
-        model_->openExcel();
-    else
-        model_->install();
-    actionRunning_ = false;
+    actOnPress([this] {
+        if (model_->completed())
+            model_->openExcel();
+        else
+            model_->install();
+    });
 }
 
 void InstallerView::removalPressed()
 {
-    if (!pressStartsAction())
-        return;
-    actionRunning_ = true;
-    confirmRemoval_ = true;
-    const bool confirmed = askToConfirmRemoval();
-    confirmRemoval_ = false;
-    if (confirmed)
-        model_->remove();
-    actionRunning_ = false;
+    actOnPress([this] {
+        confirmRemoval_ = true;
+        const bool confirmed = askToConfirmRemoval();
+        confirmRemoval_ = false;
+        if (confirmed)
+            model_->remove();
+    });
 }

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,10 +30,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Whether a press of a button may start an action now. One press, one intent: a press while
-    // an action runs, or the second click of a double-click whose first click started an action,
-    // does nothing; so neither does a click that the window queued while it was busy.
-    bool pressStartsAction();
+    // Runs `action` for a press of a button. One press, one intent: a press while an action
+    // runs, or the second click of a double-click whose first click started an action, does
+    // nothing; so neither does a click that the window queued while it was busy.
+    void actOnPress(const std::function<void()> &action);
     // The modal alert with "Отмена" (the default, and the Escape key) and "Удалить"; true for
     // "Удалить".
     bool askToConfirmRemoval();
