@@ -299,13 +299,7 @@ void ConcurrencyTest::killedAtRandom()
     QCOMPARE(runDriver(QStringLiteral("install"), home.path()).outcome, QStringLiteral("ok"));
     QCOMPARE(TempHome::readFile(home.destination()), shipped);
     QCOMPARE(TempHome::readFile(neighbour), neighbourBytes);
-    QStringList left;
-    for (const QString &folder : {home.targetDirectory(), home.backupDirectory()}) {
-        for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
-            if (name.startsWith(QStringLiteral(".brimo-")))
-                left << name;
-        }
-    }
+    const QStringList left = home.privateFilesLeft();
     const QStringList backups = home.backups();
     for (const QString &name : backups)
         QCOMPARE(TempHome::readFile(home.backupDirectory() + QLatin1Char('/') + name), earlier);

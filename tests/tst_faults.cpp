@@ -71,30 +71,11 @@ std::optional<QByteArray> fileAt(const QString &path)
     return TempHome::readFile(path);
 }
 
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                  QDir::NoDotAndDotDot);
-}
-
 ino_t inodeOf(const QString &path)
 {
     struct stat status {};
     ::stat(QFile::encodeName(path).constData(), &status);
     return status.st_ino;
-}
-
-// Private files of the installer left in either folder.
-QStringList leftovers(const TempHome &home)
-{
-    QStringList found;
-    for (const QString &folder : {home.targetDirectory(), home.backupDirectory()}) {
-        for (const QString &name : entries(folder)) {
-            if (name.startsWith(QStringLiteral(".brimo-")))
-                found << QStringLiteral("left %1 in %2").arg(name, folder);
-        }
-    }
-    return found;
 }
 
 // Every rule the disk must keep, whatever failed: none broken gives an empty list.
@@ -130,11 +111,11 @@ QStringList brokenRules(const TempHome &home, const Scene &scene, const DriverRu
     if (failed) {
         const QStringList expected{QFileInfo(home.destination()).fileName(),
                                    QFileInfo(neighbour(home)).fileName()};
-        for (const QString &name : entries(home.targetDirectory())) {
+        for (const QString &name : TempHome::entries(home.targetDirectory())) {
             if (!expected.contains(name))
                 broken << QStringLiteral("left %1 in the add-in folder").arg(name);
         }
-        for (const QString &name : entries(home.backupDirectory())) {
+        for (const QString &name : TempHome::entries(home.backupDirectory())) {
             if (!name.startsWith(QStringLiteral("before-")))
                 broken << QStringLiteral("left %1 in the backup folder").arg(name);
         }
@@ -392,7 +373,7 @@ void FaultTest::everyCallFailing()
                 const DriverRun again = runDriver(action, home.path());
                 if (again.outcome != outcome)
                     problems << where + QStringLiteral(": run again, it ended in ") + again.outcome;
-                for (const QString &rule : leftovers(home))
+                for (const QString &rule : home.privateFilesLeft())
                     problems << where + QStringLiteral(": run again, it ") + rule;
             }
         }
@@ -569,7 +550,7 @@ void FaultTest::aNewFileOnTheCheckedInodeIsLeftAlone()
             continue;
         QCOMPARE(run.outcome, foreign);
         QCOMPARE(fileAt(home.destination()), std::optional(foreignBytes));
-        QCOMPARE(leftovers(home), QStringList());
+        QCOMPARE(home.privateFilesLeft(), QStringList());
         return;
     }
     QSKIP("this file system did not give the new file the freed inode: the case proves "

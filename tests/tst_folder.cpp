@@ -17,12 +17,6 @@ namespace {
 using Outcome = Folder::Outcome;
 const QString name = QStringLiteral("file.xml");
 
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                  QDir::NoDotAndDotDot);
-}
-
 } // namespace
 
 class FolderTest : public QObject {
@@ -107,7 +101,7 @@ void FolderTest::addFileNeverReplaces()
         QCOMPARE(error.path(), at(name)); // the file the user knows, not a private one
     }
     QCOMPARE(TempHome::readFile(at(name)), QByteArray("first"));
-    QCOMPARE(entries(path_), QStringList{name});
+    QCOMPARE(TempHome::entries(path_), QStringList{name});
 }
 
 void FolderTest::replaceFile_data()
@@ -140,7 +134,7 @@ void FolderTest::replaceFile()
         TempHome::writeFile(at(name), meanwhile.toUtf8());
     QTEST(int(opened.replaceFile(name, "new", expecting ? &read : nullptr)), "outcome");
     QTEST(QString::fromUtf8(TempHome::readFile(at(name))), "after");
-    QCOMPARE(entries(path_), QStringList{name});
+    QCOMPARE(TempHome::entries(path_), QStringList{name});
 }
 
 void FolderTest::removeFilePutsBackAnyOtherFile()
@@ -151,11 +145,11 @@ void FolderTest::removeFilePutsBackAnyOtherFile()
     TempHome::writeFile(at(name), "theirs");
     QCOMPARE(folder().removeFile(name, ours), Outcome::NotTheExpectedFile);
     QCOMPARE(TempHome::readFile(at(name)), QByteArray("theirs"));
-    QCOMPARE(entries(path_), QStringList{name});
+    QCOMPARE(TempHome::entries(path_), QStringList{name});
 
     const FileContent theirs = folder().read(name);
     QCOMPARE(folder().removeFile(name, theirs), Outcome::Done);
-    QCOMPARE(entries(path_), QStringList{});
+    QCOMPARE(TempHome::entries(path_), QStringList{});
     QCOMPARE(folder().removeFile(name, theirs), Outcome::Done); // nothing there
 }
 
@@ -176,7 +170,7 @@ void FolderTest::sweepLeftoversDoesWhatItIsTold()
         },
         name);
     // One of the two goes back; the name is then taken and the other stays where it is.
-    QStringList left = entries(path_);
+    QStringList left = TempHome::entries(path_);
     QVERIFY(left.removeOne(name));
     QVERIFY(left.removeOne(QStringLiteral(".brimo-2.tmp")) ^
             left.removeOne(QStringLiteral(".brimo-4.tmp")));

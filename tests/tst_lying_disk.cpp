@@ -63,11 +63,6 @@ private:
 };
 
 enum class Where { Backups, AddinFolder };
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                  QDir::NoDotAndDotDot);
-}
 
 } // namespace
 
@@ -146,10 +141,10 @@ void LyingDiskTest::installChangesNothingOnALyingDisk()
         QCOMPARE(TempHome::readFile(home.destination()), *standing);
     else
         QVERIFY(!QFileInfo::exists(home.destination()));
-    QCOMPARE(entries(home.targetDirectory()),
+    QCOMPARE(TempHome::entries(home.targetDirectory()),
              standing ? QStringList{QFileInfo(home.destination()).fileName()} : QStringList{});
     // A backup of the earlier release only where the volume keeps its word.
-    const QStringList backups = entries(home.backupDirectory());
+    const QStringList backups = TempHome::entries(home.backupDirectory());
     if (where == Where::Backups || before != Before::EarlierRelease)
         QCOMPARE(backups, QStringList{});
     else

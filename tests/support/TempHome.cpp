@@ -66,6 +66,24 @@ QStringList TempHome::backups() const
         .entryList({QStringLiteral("before-*")}, QDir::Files | QDir::Hidden, QDir::Name);
 }
 
+QStringList TempHome::privateFilesLeft() const
+{
+    QStringList left;
+    for (const QString &folder : {targetDirectory(), backupDirectory()}) {
+        for (const QString &name : entries(folder)) {
+            if (name.startsWith(QStringLiteral(".brimo-")))
+                left << QStringLiteral("left %1 in %2").arg(name, folder);
+        }
+    }
+    return left;
+}
+
+QStringList TempHome::entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+}
+
 DiskSnapshot snapshot(const QString &root)
 {
     DiskSnapshot items;

@@ -26,8 +26,13 @@ public:
     // Swaps the two items in one step, as a concurrent process could (renameat2 with
     // RENAME_EXCHANGE on Linux, renameatx_np with RENAME_SWAP on macOS).
     static bool exchange(const QString &first, const QString &second);
-    // Names of the backups (and of any stray temporary file beside them), sorted.
+    // Names of the backups, sorted.
     QStringList backups() const;
+    // The installer's private files left in either folder, each as "left NAME in FOLDER".
+    QStringList privateFilesLeft() const;
+
+    // Everything in `folder`, hidden items included, sorted.
+    static QStringList entries(const QString &folder);
 
 private:
     QTemporaryDir dir_;
