@@ -1,12 +1,14 @@
 #include "Before.h"
 #include "EngineMessages.h"
 #include "FaultDriver.h"
+#include "FuseVolume.h"
 #include "TempHome.h"
 #include "TestManifests.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -177,7 +179,8 @@ struct Call {
     QString name;
     int count = 0;
     QString line;              // as the trace without a fault shows it
-    bool housekeeping = false; // sweeping leftovers, which may fail without failing the action
+    bool housekeeping = false; // sweeping leftovers or looking for a backup already made, which
+                               // may fail without failing the action
 
     // The link guard looks at a path and passes when it cannot (the folder is then opened
     // without following a link, which looks again): its failure may end in success.
@@ -198,6 +201,8 @@ QList<Call> actionCalls(const QStringList &trace, const QString &quietFolder = {
         QStringLiteral("^fcntl\\(\\d+, F_DUPFD_CLOEXEC, 0\\) +=  *(\\d+)$"));
     static const QRegularExpression opened(
         QStringLiteral("^openat\\(AT_FDCWD, \"([^\"]*)\".*\\) += (-1|\\d+)"));
+    static const QRegularExpression backupRead(
+        QStringLiteral("^(newfstatat|openat)\\(\\d+, \"before-.* = (-1|\\d+)"));
     QHash<QString, int> counts;
     QSet<QString> pipeEnds;
     QSet<QString> sweeping; // descriptors that only the sweep uses
@@ -225,6 +230,13 @@ QList<Call> actionCalls(const QStringList &trace, const QString &quietFolder = {
         bool housekeeping = sweeping.contains(descriptor);
         if (const auto listed = listing.match(line); listed.hasMatch()) {
             sweeping << listed.captured(1);
+            housekeeping = true;
+        }
+        // Earlier backups are read only to find a copy of what is due: one that cannot be read
+        // counts as another, and the backup is made.
+        if (const auto read = backupRead.match(line); read.hasMatch()) {
+            if (read.captured(1) == QStringLiteral("openat"))
+                sweeping << read.captured(2);
             housekeeping = true;
         }
         if (const auto folder = opened.match(line);
@@ -271,8 +283,11 @@ private slots:
     void everyCallFailing();
     void syncsComeBeforeWhatDependsOnThem_data();
     void syncsComeBeforeWhatDependsOnThem();
+    void interruptedCallsAreMadeAgain_data();
+    void interruptedCallsAreMadeAgain();
     void volumeWithoutExchangeOrNoReplace_data();
     void volumeWithoutExchangeOrNoReplace();
+    void aForeignFileExchangedOutByAKilledInstallComesBack();
     void aNewFileOnTheCheckedInodeIsLeftAlone_data();
     void aNewFileOnTheCheckedInodeIsLeftAlone();
 
@@ -281,11 +296,13 @@ private:
     std::pair<QString, QList<Call>> traceWithoutFault(const Scene &scene);
 
     QTemporaryDir logs_;
+    // Where the homes are made: the system's temporary folder, or a volume the test mounted.
+    QString homes_;
 };
 
 std::pair<QString, QList<Call>> FaultTest::traceWithoutFault(const Scene &scene)
 {
-    TempHome clean;
+    TempHome clean(homes_);
     prepare(clean, scene);
     const QString log = logs_.filePath(QStringLiteral("clean.log"));
     const QString outcome = runDriver(scene.action, clean.path(), straceLog(log)).outcome;
@@ -317,26 +334,60 @@ void FaultTest::initTestCase()
         SKIP_OUTSIDE_CI("strace cannot trace a process here");
 }
 
-void FaultTest::everyCallFailing_data()
+namespace {
+
+struct SceneRow {
+    const char *name;
+    const char *action;
+    Before before;
+    QString outcome; // without a fault
+};
+
+const SceneRow sceneRows[] = {
+    {"fresh install", "install", Before::Nothing, "ok"},
+    {"install over an earlier release", "install", Before::EarlierRelease, "ok"},
+    {"install over the same release", "install", Before::Shipped, "ok"},
+    {"install over a foreign file", "install", Before::Foreign, foreign},
+    {"remove", "remove", Before::Shipped, "ok"},
+    {"remove with a foreign file", "remove", Before::Foreign, foreign},
+};
+
+void addSceneColumns()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<Before>("before");
-    QTest::addColumn<QString>("outcome"); // without a fault
-    // clang-format off
-    QTest::newRow("fresh install") << "install" << Before::Nothing << "ok";
-    QTest::newRow("install over an earlier release") << "install" << Before::EarlierRelease << "ok";
-    QTest::newRow("install over the same release") << "install" << Before::Shipped << "ok";
-    QTest::newRow("install over a foreign file") << "install" << Before::Foreign << foreign;
-    QTest::newRow("remove") << "remove" << Before::Shipped << "ok";
-    QTest::newRow("remove with a foreign file") << "remove" << Before::Foreign << foreign;
-    // clang-format on
+    QTest::addColumn<QString>("outcome");
+}
+
+} // namespace
+
+// On the system's disk, and on a volume without renameat2's flags, hard links and folder syncs
+// (lying_fs.py's "plain"), where every fallback is taken.
+void FaultTest::everyCallFailing_data()
+{
+    addSceneColumns();
+    QTest::addColumn<bool>("plainVolume");
+    for (const bool plain : {false, true}) {
+        for (const SceneRow &row : sceneRows) {
+            QTest::addRow(plain ? "%s, plain volume" : "%s", row.name)
+                << QString::fromLatin1(row.action) << row.before << row.outcome << plain;
+        }
+    }
 }
 
 void FaultTest::everyCallFailing()
 {
     QFETCH(QString, action);
     QFETCH(Before, before);
+    QFETCH(bool, plainVolume);
     const Scene scene = Scene::of(action, before);
+    std::optional<FuseVolume> volume;
+    if (plainVolume) {
+        homes_ = logs_.filePath(QStringLiteral("plain"));
+        volume.emplace(homes_, QStringLiteral("plain"));
+        QVERIFY(volume->mounted());
+    }
+    const auto homesOnTheSystemDisk = qScopeGuard([this] { homes_.clear(); });
 
     QFETCH(QString, outcome);
     const auto [cleanOutcome, calls] = traceWithoutFault(scene);
@@ -350,7 +401,7 @@ void FaultTest::everyCallFailing()
         if (writesOrOpens(call.name))
             faults << QStringLiteral("error=ENOSPC");
         for (const QString &fault : faults) {
-            TempHome home;
+            TempHome home(homes_);
             prepare(home, scene);
             const QString log = logs_.filePath(QStringLiteral("fault.log"));
             const QString injection =
@@ -375,6 +426,8 @@ void FaultTest::everyCallFailing()
                     problems << where + QStringLiteral(": run again, it ended in ") + again.outcome;
                 for (const QString &rule : home.privateFilesLeft())
                     problems << where + QStringLiteral(": run again, it ") + rule;
+                for (const QString &rule : brokenRules(home, scene, again))
+                    problems << where + QStringLiteral(": run again, ") + rule;
             }
         }
     }
@@ -389,27 +442,36 @@ void FaultTest::everyCallFailing()
 // release is replaced.
 void FaultTest::syncsComeBeforeWhatDependsOnThem_data()
 {
+    QTest::addColumn<QString>("action");
     QTest::addColumn<bool>("earlierThere"); // an earlier release, so that a backup is due
     QTest::addColumn<bool>("backupFolder"); // there already
     QTest::addColumn<QStringList>("steps");
     const QStringList manifestPlaced{"manifest synced", "manifest renamed into place",
                                      "add-in folder synced"};
+    const QStringList manifestReplaced{"manifest synced", "manifest renamed into place",
+                                       "replaced copy removed", "add-in folder synced"};
     const QStringList backupMade{"backup synced", "backup named", "backup folder synced"};
     // Made with the folder above it, which is made itself, and synced in the one above.
     const auto folderMade = [](const QString &folder) {
         return QStringList{"folder above it made", "folder above it synced", folder + " made",
                            folder + " synced", "folder above it synced"};
     };
-    QTest::newRow("first install")
-        << false << false << folderMade(QStringLiteral("add-in folder")) + manifestPlaced;
+    const QString install = QStringLiteral("install");
+    QTest::newRow("first install") << install << false << false
+                                   << folderMade(QStringLiteral("add-in folder")) + manifestPlaced;
     QTest::newRow("first replacement")
-        << true << false
-        << folderMade(QStringLiteral("backup folder")) + backupMade + manifestPlaced;
-    QTest::newRow("install over an earlier release") << true << true << backupMade + manifestPlaced;
+        << install << true << false
+        << folderMade(QStringLiteral("backup folder")) + backupMade + manifestReplaced;
+    QTest::newRow("install over an earlier release")
+        << install << true << true << backupMade + manifestReplaced;
+    QTest::newRow("remove") << QStringLiteral("remove") << true << false
+                            << QStringList{"manifest moved aside", "manifest removed",
+                                           "add-in folder synced"};
 }
 
 void FaultTest::syncsComeBeforeWhatDependsOnThem()
 {
+    QFETCH(QString, action);
     QFETCH(bool, earlierThere);
     QFETCH(bool, backupFolder);
     TempHome home;
@@ -418,10 +480,8 @@ void FaultTest::syncsComeBeforeWhatDependsOnThem()
     if (backupFolder)
         TempHome::writeFile(earlierBackup(home), earlierBackupBytes);
     const QString log = logs_.filePath(QStringLiteral("order.log"));
-    QCOMPARE(
-        runDriver(QStringLiteral("install"), home.path(), straceLog(log, {QStringLiteral("-y")}))
-            .outcome,
-        QStringLiteral("ok"));
+    QCOMPARE(runDriver(action, home.path(), straceLog(log, {QStringLiteral("-y")})).outcome,
+             QStringLiteral("ok"));
     static const QRegularExpression descriptorPath(QStringLiteral("^\\w+\\(\\d+<([^>]*)>"));
     static const QRegularExpression made(QStringLiteral("^mkdir\\(\"([^\"]*)\".* = 0$"));
     const auto above = [](const QString &folder) { return QFileInfo(folder).path(); };
@@ -452,19 +512,58 @@ void FaultTest::syncsComeBeforeWhatDependsOnThem()
                      !home.backupDirectory().startsWith(path))
                 steps << QStringLiteral("unknown sync: ") + line;
         } else if (name.startsWith(QStringLiteral("rename"))) {
-            steps << (line.contains(QStringLiteral("\"before-"))
-                          ? QStringLiteral("backup named")
+            steps << (line.contains(QStringLiteral("\"before-")) ? QStringLiteral("backup named")
+                      : action == QStringLiteral("remove")
+                          ? QStringLiteral("manifest moved aside")
                           : QStringLiteral("manifest renamed into place"));
+        } else if (name == QStringLiteral("unlinkat")) {
+            steps << (action == QStringLiteral("remove") ? QStringLiteral("manifest removed")
+                                                         : QStringLiteral("replaced copy removed"));
         }
     }
     QTEST(steps, "steps");
+}
+
+// A signal that interrupts a call (EINTR) is no failure: the call is made again, and the action
+// ends as it would have.
+void FaultTest::interruptedCallsAreMadeAgain_data()
+{
+    QTest::addColumn<QString>("call"); // the first of its name in the action is interrupted
+    for (const char *call : {"flock", "openat", "write", "fsync", "renameat2"})
+        QTest::newRow(call) << QString::fromLatin1(call);
+}
+
+void FaultTest::interruptedCallsAreMadeAgain()
+{
+    QFETCH(QString, call);
+    const Scene scene = Scene::of(QStringLiteral("install"), Before::EarlierRelease);
+    const auto [cleanOutcome, calls] = traceWithoutFault(scene);
+    QCOMPARE(cleanOutcome, QStringLiteral("ok"));
+    const auto first = std::find_if(calls.begin(), calls.end(),
+                                    [&](const Call &made) { return made.name == call; });
+    QVERIFY(first != calls.end());
+    TempHome home;
+    prepare(home, scene);
+    const QString log = logs_.filePath(QStringLiteral("interrupted.log"));
+    const DriverRun run = runDriver(
+        scene.action, home.path(),
+        straceLog(log,
+                  {QStringLiteral("-e"),
+                   QStringLiteral("inject=%1:error=EINTR:when=%2").arg(call).arg(first->count)}));
+    QVERIFY(struckTheAction(linesOf(log), false));
+    QCOMPARE(run.outcome, QStringLiteral("ok"));
+    const QStringList broken = brokenRules(home, scene, run);
+    QVERIFY2(broken.isEmpty(), qPrintable(broken.join(u'\n')));
+    QCOMPARE(home.privateFilesLeft(), QStringList());
 }
 
 // A volume that knows neither flag of renameat2 (as some network volumes): install and remove
 // still work, through their plain renames.
 void FaultTest::volumeWithoutExchangeOrNoReplace_data()
 {
-    everyCallFailing_data();
+    addSceneColumns();
+    for (const SceneRow &row : sceneRows)
+        QTest::newRow(row.name) << QString::fromLatin1(row.action) << row.before << row.outcome;
 }
 
 void FaultTest::volumeWithoutExchangeOrNoReplace()
@@ -484,6 +583,49 @@ void FaultTest::volumeWithoutExchangeOrNoReplace()
     QTEST(run.outcome, "outcome");
     const QStringList broken = brokenRules(home, scene, run);
     QVERIFY2(broken.isEmpty(), qPrintable(broken.join(u'\n')));
+}
+
+// A foreign file takes the add-in's name after the guard read it; the exchange takes it out and
+// the install is killed before it can put it back. The next run finds it under a private name
+// and this release's manifest at its name: it goes back, unchanged, and the install refuses.
+void FaultTest::aForeignFileExchangedOutByAKilledInstallComesBack()
+{
+#ifndef SYS_renameat2
+    QSKIP("needs renameat2");
+#else
+    const Scene scene = Scene::of(QStringLiteral("install"), Before::EarlierRelease);
+    const auto [cleanOutcome, calls] = traceWithoutFault(scene);
+    QCOMPARE(cleanOutcome, QStringLiteral("ok"));
+    const QString destinationName = QFileInfo(TempHome().destination()).fileName();
+    const auto exchange = std::find_if(calls.begin(), calls.end(), [&](const Call &call) {
+        return call.line.contains(QStringLiteral("RENAME_EXCHANGE")) &&
+               call.line.contains(destinationName);
+    });
+    QVERIFY(exchange != calls.end() && exchange + 1 != calls.end());
+    const Call &next = *(exchange + 1);
+    const QStringList injections{
+        QStringLiteral("-e"),
+        QStringLiteral("inject=renameat2:delay_enter=2000000:when=%1").arg(exchange->count),
+        QStringLiteral("-e"),
+        QStringLiteral("inject=%1:signal=SIGKILL:when=%2").arg(next.name).arg(next.count)};
+
+    TempHome home;
+    prepare(home, scene);
+    RunningDriver driver(QStringLiteral("install"), home.path(),
+                         straceLog(logs_.filePath(QStringLiteral("hidden.log")), injections));
+    QVERIFY(driver.waitUntilInSystemCall(SYS_renameat2, 20000));
+    const QByteArray foreignBytes = "the user's own file, put there a moment ago";
+    TempHome::writeFile(home.destination() + QStringLiteral(".new"), foreignBytes);
+    QVERIFY(::rename(QFile::encodeName(home.destination() + QStringLiteral(".new")).constData(),
+                     QFile::encodeName(home.destination()).constData()) == 0);
+    QVERIFY(driver.finish().killed);
+    QCOMPARE(fileAt(home.destination()), std::optional(shippedManifest()));
+    QVERIFY(!home.privateFilesLeft().isEmpty()); // the foreign file, hidden
+
+    QCOMPARE(runDriver(QStringLiteral("install"), home.path()).outcome, foreign);
+    QCOMPARE(fileAt(home.destination()), std::optional(foreignBytes));
+    QCOMPARE(home.privateFilesLeft(), QStringList());
+#endif
 }
 
 // The file the guard read is deleted and another program creates a new file at its name while

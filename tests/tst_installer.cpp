@@ -7,11 +7,18 @@
 #include "engine/ExcelInstaller.h"
 #include "engine/InstallerFailure.h"
 #include "platform/FileError.h"
+#include "platform/TemporaryFile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +44,8 @@ private slots:
     void invalidManifestChangesNothing_data();
     void invalidManifestChangesNothing();
     void eachReplacedCopyGetsItsOwnBackup();
+    void aFolderHeldByAnotherProgramIsLeftAlone_data();
+    void aFolderHeldByAnotherProgramIsLeftAlone();
     void backupFolderLinkMattersOnlyWhenABackupIsDue_data();
     void backupFolderLinkMattersOnlyWhenABackupIsDue();
     void fileErrorsNameTheOperationFileAndReason();
@@ -257,24 +266,89 @@ void InstallerTest::eachReplacedCopyGetsItsOwnBackup()
     QCOMPARE(firstStill, firstBackup);
 }
 
+// Another installer holds the add-in folder: the action waits about a second, then says who
+// most likely holds it and what to do, and touches nothing, not even a private file that looks
+// like a leftover (the holder may be writing it).
+void InstallerTest::aFolderHeldByAnotherProgramIsLeftAlone_data()
+{
+    QTest::addColumn<bool>("installing");
+    QTest::addColumn<Before>("before");
+    QTest::newRow("install") << true << Before::EarlierRelease;
+    QTest::newRow("remove") << false << Before::Shipped;
+}
+
+void InstallerTest::aFolderHeldByAnotherProgramIsLeftAlone()
+{
+    QFETCH(bool, installing);
+    QFETCH(Before, before);
+    TempHome home;
+    prepare(home, before);
+    TempHome::writeFile(home.targetDirectory() + QLatin1Char('/') +
+                            QString::fromLatin1(TemporaryFile::privateName()),
+                        shippedManifest().left(100));
+    const DiskSnapshot expected = snapshot(home.path());
+
+    int ready[2];
+    QVERIFY(::pipe(ready) == 0);
+    const QByteArray folder = QFile::encodeName(home.targetDirectory());
+    const pid_t holder = ::fork();
+    QVERIFY(holder >= 0);
+    if (holder == 0) { // only async-signal-safe calls here
+        const int handle = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
+        const char held = ::flock(handle, LOCK_EX) == 0 ? 'y' : 'n';
+        (void)!::write(ready[1], &held, 1);
+        for (;;)
+            ::pause();
+    }
+    const auto endHolder = qScopeGuard([&] {
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+        ::close(ready[0]);
+        ::close(ready[1]);
+    });
+    char held = 0;
+    QVERIFY(::read(ready[0], &held, 1) == 1 && held == 'y');
+
+    QElapsedTimer waited;
+    waited.start();
+    QString text;
+    try {
+        const ExcelInstaller installer = home.installer(shippedManifest());
+        installing ? (void)installer.install() : installer.remove();
+    } catch (const FileError &error) {
+        QCOMPARE(error.operation(), FileError::Operation::Lock);
+        text = error.text();
+    }
+    QVERIFY2(waited.elapsed() < 3000, qPrintable(QString::number(waited.elapsed())));
+    QCOMPARE(text, QStringLiteral("Папку «%1» сейчас изменяет другая программа — вероятно, ещё "
+                                  "одна копия установщика. Закройте её и повторите попытку.")
+                       .arg(home.targetDirectory()));
+    QCOMPARE(snapshot(home.path()), expected);
+}
+
 void InstallerTest::backupFolderLinkMattersOnlyWhenABackupIsDue_data()
 {
     QTest::addColumn<Before>("before");
+    QTest::addColumn<bool>("dangling"); // the link leads nowhere
     QTest::addColumn<QString>("outcome");
-    QTest::newRow("a backup is due") << Before::EarlierRelease << redirected;
-    QTest::newRow("the same bytes, no backup") << Before::Shipped << "ok";
+    QTest::newRow("a backup is due") << Before::EarlierRelease << false << redirected;
+    QTest::newRow("a backup is due, a dangling link")
+        << Before::EarlierRelease << true << redirected;
+    QTest::newRow("the same bytes, no backup") << Before::Shipped << false << "ok";
 }
 
 void InstallerTest::backupFolderLinkMattersOnlyWhenABackupIsDue()
 {
     QFETCH(Before, before);
+    QFETCH(bool, dangling);
     QFETCH(QString, outcome);
     TempHome home;
     prepare(home, before);
     const QString elsewhere = home.path() + QStringLiteral("/elsewhere");
     QDir().mkpath(elsewhere);
     QDir().mkpath(QFileInfo(home.backupDirectory()).path());
-    QVERIFY(QFile::link(elsewhere, home.backupDirectory()));
+    QVERIFY(QFile::link(dangling ? elsewhere + QStringLiteral("/nothing") : elsewhere,
+                        home.backupDirectory()));
     DiskSnapshot expected = snapshot(home.path());
 
     QCOMPARE(outcomeOf([&] { home.installer(shippedManifest()).install(); }), outcome);
@@ -308,6 +382,19 @@ void InstallerTest::everySystemReasonIsRussian()
         QVERIFY2(reason, qPrintable(QString::number(code)));
         QVERIFY2(!reason->contains(latin), qPrintable(*reason));
     }
+    // The reason a number gets, for those a user meets most.
+    const std::pair<int, const char *> meanings[] = {
+        {ENOSPC, "на диске недостаточно места"},
+        {EDQUOT, "превышена квота на диске"},
+        {EROFS, "том доступен только для чтения"},
+        {EIO, "ошибка ввода-вывода"},
+        {EACCES, "нет разрешения на доступ"},
+        {ENOENT, "такого файла или папки нет"},
+        {ENOTDIR, "на месте одной из папок пути находится файл"},
+        {EEXIST, "на этом месте уже находится файл"},
+    };
+    for (const auto &[code, meaning] : meanings)
+        QCOMPARE(FileError::systemReason(code), std::optional(QString::fromUtf8(meaning)));
     QCOMPARE(FileError(FileError::Operation::Read, QStringLiteral("/x"), 100000).text(),
              QStringLiteral("Не удалось прочитать файл «/x»: системная ошибка (код 100000)."));
 }

@@ -1,66 +1,23 @@
 #include "Before.h"
+#include "EngineMessages.h"
+#include "FuseVolume.h"
 #include "TempHome.h"
 #include "TestManifests.h"
 #include "platform/FileError.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTest>
-#include <sys/mount.h>
-#include <thread>
 
 // A volume that reports a write done and stores nothing or other bytes, or fails it only at
 // close, as network and FUSE volumes do: served by tests/support/lying_fs.py, a FUSE file system
 // that lies about the installer's private files only. Install then fails before it changes
 // anything: the destination stays exactly as it stood and nothing of ours is left.
+// The same file system also keeps its word but bends a local disk's rules (no rename flags, hard
+// links with inode numbers of their own, no hard links, no folder sync): every action then ends
+// as on a plain disk.
 
 namespace {
-
-const QString python = QStringLiteral("/usr/bin/python3");
-
-// The lying file system mounted over `folder` for as long as it lives.
-class LyingMount {
-public:
-    LyingMount(const QString &folder, const QString &lie) : folder_(folder)
-    {
-        QDir().mkpath(folder);
-        process_.setProcessChannelMode(QProcess::ForwardedChannels);
-        process_.start(python, {QStringLiteral(BRIMO_LYING_FS), folder, lie});
-        const QDeadlineTimer deadline(15000);
-        while (!mounted() && !deadline.hasExpired() && process_.state() != QProcess::NotRunning)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ~LyingMount()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(10000)) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-        if (mounted())
-            ::umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
-    }
-
-    bool mounted() const
-    {
-        QFile mounts(QStringLiteral("/proc/self/mounts"));
-        if (!mounts.open(QIODevice::ReadOnly))
-            return false;
-        // Spaces in a mount point appear as \040.
-        const QByteArray point = QFile::encodeName(folder_).replace(" ", "\\040");
-        for (const QByteArray &line : mounts.readAll().split('\n')) {
-            if (line.startsWith("lyingfs ") && line.split(' ').value(1) == point)
-                return true;
-        }
-        return false;
-    }
-
-private:
-    QString folder_;
-    QProcess process_;
-};
 
 enum class Where { Backups, AddinFolder };
 
@@ -75,18 +32,13 @@ private slots:
     void initTestCase();
     void installChangesNothingOnALyingDisk_data();
     void installChangesNothingOnALyingDisk();
+    void actionsEndAsOnAPlainDisk_data();
+    void actionsEndAsOnAPlainDisk();
 };
 
 void LyingDiskTest::initTestCase()
 {
-    QTemporaryDir probe;
-    const LyingMount mount(probe.path() + QStringLiteral("/mount"), QStringLiteral("none"));
-    if (!mount.mounted()) {
-        const char *reason = "needs FUSE (/dev/fuse) and Debian's python3-pyfuse3";
-        if (qEnvironmentVariableIsSet("CI"))
-            QFAIL(reason);
-        QSKIP(reason);
-    }
+    REQUIRE_FUSE();
 }
 
 void LyingDiskTest::installChangesNothingOnALyingDisk_data()
@@ -116,7 +68,7 @@ void LyingDiskTest::installChangesNothingOnALyingDisk()
     QFETCH(QString, lie);
     QFETCH(int, code);
     TempHome home;
-    const LyingMount mount(
+    const FuseVolume mount(
         where == Where::Backups ? home.backupDirectory() : home.targetDirectory(), lie);
     QVERIFY(mount.mounted());
     const std::optional<QByteArray> standing = bytesBefore(before);
@@ -150,6 +102,78 @@ void LyingDiskTest::installChangesNothingOnALyingDisk()
     else
         QCOMPARE(TempHome::readFile(home.backupDirectory() + QLatin1Char('/') + backups.value(0)),
                  earlierRelease());
+}
+
+void LyingDiskTest::actionsEndAsOnAPlainDisk_data()
+{
+    QTest::addColumn<QString>("volume");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<Before>("before");
+    QTest::addColumn<QString>("outcome");
+    struct Row {
+        const char *name;
+        const char *action;
+        Before before;
+        QString outcome;
+    };
+    const Row rows[] = {
+        {"fresh install", "install", Before::Nothing, "ok"},
+        {"install over the same release", "install", Before::Shipped, "ok"},
+        {"install over an earlier release", "install", Before::EarlierRelease, "ok"},
+        {"install over a foreign file", "install", Before::Foreign, EngineMessages::foreign},
+        {"remove", "remove", Before::Shipped, "ok"},
+        {"remove with a foreign file", "remove", Before::Foreign, EngineMessages::foreign},
+    };
+    for (const char *volume : {"link-inodes", "plain"}) {
+        for (const Row &row : rows) {
+            QTest::addRow("%s, %s", volume, row.name)
+                << QString::fromLatin1(volume) << QString::fromLatin1(row.action) << row.before
+                << row.outcome;
+        }
+    }
+}
+
+void LyingDiskTest::actionsEndAsOnAPlainDisk()
+{
+    QFETCH(QString, volume);
+    QFETCH(QString, action);
+    QFETCH(Before, before);
+    TempHome home;
+    const FuseVolume mount(home.path() + QStringLiteral("/Library"), volume);
+    QVERIFY(mount.mounted());
+    prepare(home, before);
+    const std::optional<QByteArray> standing = bytesBefore(before);
+
+    QString outcome = QStringLiteral("ok");
+    try {
+        const ExcelInstaller installer = home.installer(shippedManifest());
+        if (action == QStringLiteral("install"))
+            installer.install();
+        else
+            installer.remove();
+    } catch (const std::exception &error) {
+        outcome = QString::fromUtf8(error.what());
+    }
+    QTEST(outcome, "outcome");
+
+    const bool changed = outcome == QStringLiteral("ok");
+    const std::optional<QByteArray> expected = !changed ? standing
+                                               : action == QStringLiteral("install")
+                                                   ? std::optional(shippedManifest())
+                                                   : std::nullopt;
+    if (expected)
+        QCOMPARE(TempHome::readFile(home.destination()), *expected);
+    else
+        QVERIFY(!QFileInfo::exists(home.destination()));
+    QCOMPARE(home.privateFilesLeft(), QStringList());
+    const QStringList backups = home.backups();
+    if (changed && before == Before::EarlierRelease) {
+        QCOMPARE(backups.size(), 1);
+        QCOMPARE(TempHome::readFile(home.backupDirectory() + QLatin1Char('/') + backups.first()),
+                 earlierRelease());
+    } else {
+        QCOMPARE(backups, QStringList{});
+    }
 }
 
 QTEST_GUILESS_MAIN(LyingDiskTest)

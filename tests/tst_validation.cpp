@@ -161,6 +161,13 @@ void ValidationTest::uriGrammar_data()
     QTest::newRow("IPv6, IPv4 tail")     << QByteArray("https://[::ffff:1.2.3.4]/")   << true  << QByteArray("[::ffff:1.2.3.4]");
     QTest::newRow("IPv6, nine groups")   << QByteArray("https://[1:2:3:4:5:6:7:8:9]/") << false << QByteArray();
     QTest::newRow("IPv6, two gaps")      << QByteArray("https://[1::2::3]/")          << false << QByteArray();
+    QTest::newRow("IPv6, gap and seven") << QByteArray("https://[1:2:3::5:6:7:8]/")   << true  << QByteArray("[1:2:3::5:6:7:8]");
+    QTest::newRow("IPv6, gap and eight") << QByteArray("https://[1:2:3:4::5:6:7:8]/") << false << QByteArray();
+    QTest::newRow("IPv6, gap at the end") << QByteArray("https://[1:2:3:4:5:6:7::]/") << true  << QByteArray("[1:2:3:4:5:6:7::]");
+    QTest::newRow("IPv6, eight and gap") << QByteArray("https://[1:2:3:4:5:6:7:8::]/") << false << QByteArray();
+    QTest::newRow("IPv6, six and IPv4")  << QByteArray("https://[1:2:3:4:5:6:1.2.3.4]/") << true << QByteArray("[1:2:3:4:5:6:1.2.3.4]");
+    QTest::newRow("IPv6, gap, six and IPv4") << QByteArray("https://[::1:2:3:4:5:6:1.2.3.4]/") << false << QByteArray();
+    QTest::newRow("IPv6, gap, five and IPv4") << QByteArray("https://[::2:3:4:5:6:1.2.3.4]/") << true << QByteArray("[::2:3:4:5:6:1.2.3.4]");
     QTest::newRow("IPv6, bad IPv4 tail") << QByteArray("https://[::1.2.3.256]/")      << false << QByteArray();
     QTest::newRow("IPvFuture")           << QByteArray("https://[v1.a:b]/")           << true  << QByteArray("[v1.a:b]");
     QTest::newRow("IPvFuture, capital V") << QByteArray("https://[V1.a]/")             << true  << QByteArray("[V1.a]");

@@ -8,6 +8,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Folder.h"
 
+#include <QFile>
 #include <QUuid>
 #include <cerrno>
 
@@ -29,10 +30,14 @@ QString fileName()
     return ExcelInstaller::id + QStringLiteral(".manifest.xml");
 }
 
+const QByteArray backupPrefix = "before-";
+const QByteArray backupSuffix = ".xml";
+
 QString backupName()
 {
-    return QStringLiteral("before-") +
-           QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".xml");
+    return QString::fromLatin1(backupPrefix) +
+           QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
+           QString::fromLatin1(backupSuffix);
 }
 
 // A link that appeared at a folder after its check is refused like one found by it.
@@ -128,8 +133,10 @@ ExcelInstaller::Placement ExcelInstaller::inspect(Purpose purpose) const
         // One installer at a time from here to the end of the action; first, what a killed
         // one left behind.
         found.folder->lock();
+        const FileContent shipped{FileContent::Kind::File, manifest_, {}};
         found.folder->sweepLeftovers(
-            [this](const FileContent &leftover) { return judgeLeftover(leftover); }, fileName());
+            [this](const FileContent &leftover) { return judgeLeftover(leftover); }, fileName(),
+            &shipped);
     }
     FileContent existing = found.folder->read(fileName());
     switch (existing.kind) {
@@ -173,7 +180,8 @@ QString ExcelInstaller::install() const
         rejectLink(backupDirectory_);
         const Folder backups = openFolder([&] { return Folder::create(backupDirectory_); });
         sweepBackups(backups);
-        backups.addFile(backupName(), found.existing->bytes);
+        if (!holdsBackupOf(backups, found.existing->bytes))
+            backups.addFile(backupName(), found.existing->bytes);
     } else {
         try {
             if (const std::optional<Folder> backups = Folder::open(backupDirectory_))
@@ -192,6 +200,23 @@ QString ExcelInstaller::install() const
         break;
     }
     throw InstallerFailure(unverifiedMessage);
+}
+
+// An install killed after it named its backup and run again finds that copy here: one is
+// enough. A backup that cannot be read counts as another.
+bool ExcelInstaller::holdsBackupOf(const Folder &backups, const QByteArray &bytes)
+{
+    const FileContent wanted{FileContent::Kind::File, bytes, {}};
+    for (const QByteArray &name : backups.names()) {
+        if (!name.startsWith(backupPrefix) || !name.endsWith(backupSuffix))
+            continue;
+        try {
+            if (backups.read(QFile::decodeName(name)).isSameFileAs(wanted))
+                return true;
+        } catch (const FileError &) {
+        }
+    }
+    return false;
 }
 
 // The backup folder is the installer's alone: every private file there is a backup that a

@@ -63,6 +63,7 @@ private:
     Placement inspect(Purpose purpose) const;
     Folder::Leftover judgeLeftover(const FileContent &leftover) const;
     static void sweepBackups(const Folder &backups);
+    static bool holdsBackupOf(const Folder &backups, const QByteArray &bytes);
 
     QByteArray manifest_;
     QString targetDirectory_;

@@ -7,8 +7,10 @@
 // The most any reader here takes in. The add-in's manifest is about 1.2 KB.
 inline constexpr qint64 maxFileSize = 1 << 20;
 
-// Which file was seen: the same device and inode are the same file, unless the file was
-// deleted and its inode given to a new one, which only its content then tells.
+// Which node a name held when it was looked at. It tells a private file of ours from whatever
+// replaced it under the same name a moment later; it never proves two names hold the same file:
+// a deleted file's inode goes to the next file made, and some volumes give a hard link numbers
+// of its own.
 struct FileIdentity {
     dev_t device = 0;
     ino_t inode = 0;
@@ -27,11 +29,11 @@ struct FileContent {
     QByteArray bytes;
     FileIdentity identity;
 
-    // The same regular file, read with the same bytes: what a later look must find before
-    // the file that was checked may be replaced or removed.
+    // A regular file that reads back byte for byte as the one checked: what a later look must
+    // find before that file may be replaced or removed. Device and inode decide nothing (see
+    // FileIdentity); a file with other bytes is never taken for it.
     bool isSameFileAs(const FileContent &other) const
     {
-        return kind == Kind::File && other.kind == Kind::File && identity == other.identity &&
-               bytes == other.bytes;
+        return kind == Kind::File && other.kind == Kind::File && bytes == other.bytes;
     }
 };

@@ -49,6 +49,18 @@ QString reason(int code, const QString &path)
         QStringLiteral("системная ошибка (код %1)").arg(code));
 }
 
+QString describe(FileError::Operation operation, const QString &path, int code)
+{
+    // Another process holds the folder: who, most likely, and what to do, rather than the
+    // system's word for a busy lock.
+    if (operation == FileError::Operation::Lock && (code == EWOULDBLOCK || code == EAGAIN))
+        return QStringLiteral("Папку «%1» сейчас изменяет другая программа — вероятно, ещё одна "
+                              "копия установщика. Закройте её и повторите попытку.")
+            .arg(path);
+    return attempted(operation, path) + QStringLiteral(": ") + reason(code, path) +
+           QLatin1Char('.');
+}
+
 } // namespace
 
 // Every number that the calls of the file layer (open, openat, fstat, fstatat, read, write,
@@ -133,8 +145,7 @@ std::optional<QString> FileError::systemReason(int code)
 }
 
 FileError::FileError(Operation operation, QString path, int code)
-    : PlatformError(attempted(operation, path) + QStringLiteral(": ") + reason(code, path) +
-                    QLatin1Char('.')),
-      operation_(operation), path_(std::move(path)), code_(code)
+    : PlatformError(describe(operation, path, code)), operation_(operation), path_(std::move(path)),
+      code_(code)
 {
 }

@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -17,8 +18,9 @@ using Operation = FileError::Operation;
 
 namespace {
 
-// How long lock() waits for another installer to finish.
-constexpr int lockWaitMs = 5000;
+// How long lock() waits for another installer to finish: an action takes milliseconds, and
+// the window does not answer while it waits.
+constexpr int lockWaitMs = 1000;
 
 // Opens the folder at `path`, links followed, and syncs its entries. 0, or -1 with errno.
 int syncFolderAt(const QByteArray &path)
@@ -158,22 +160,21 @@ Folder::Outcome Folder::placeNew(TemporaryFile &file, const QByteArray &target) 
         throw FileError(Operation::Write, pathOf(QFile::decodeName(target)), errno);
     }
     if (!holds(target, file.written())) {
-        withdraw(target, file.written().identity); // nothing stood there
+        withdraw(target, file.written()); // nothing stood there
         return Outcome::Unverified;
     }
     file.commit();
     return Outcome::Done;
 }
 
-// Takes the file `identity` away from `name`, where another program may swap items at any
+// Takes the file `expected` away from `name`, where another program may swap items at any
 // moment: whatever is moved aside and is not that file goes back.
-void Folder::withdraw(const QByteArray &name, FileIdentity identity) const
+void Folder::withdraw(const QByteArray &name, const FileContent &expected) const
 {
     const QByteArray aside = TemporaryFile::privateName();
     if (renameNoReplaceAt(handle_.get(), name, aside) != 0)
         return;
-    int error = 0;
-    if (identityAt(handle_.get(), aside, error) == identity)
+    if (holds(aside, expected))
         ::unlinkat(handle_.get(), aside.constData(), 0);
     else
         renameNoReplaceAt(handle_.get(), aside, name); // or the next sweep puts it back
@@ -256,8 +257,7 @@ Folder::Outcome Folder::removeFile(const QString &name, const FileContent &expec
     return Outcome::NotTheExpectedFile;
 }
 
-void Folder::sweepLeftovers(const std::function<Leftover(const FileContent &)> &judge,
-                            const QString &putBackAs) const
+std::vector<QByteArray> Folder::names() const
 {
     // A listing of its own: a DIR takes over the descriptor it reads.
     const int listing = ::fcntl(handle_.get(), F_DUPFD_CLOEXEC, 0);
@@ -265,18 +265,26 @@ void Folder::sweepLeftovers(const std::function<Leftover(const FileContent &)> &
     if (!entries) {
         if (listing >= 0)
             ::close(listing);
-        return;
+        return {};
     }
     ::rewinddir(entries); // the copy shares the handle's position
     std::vector<QByteArray> names;
     while (const dirent *entry = ::readdir(entries)) {
-        if (TemporaryFile::isPrivateName(entry->d_name))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
             names.emplace_back(entry->d_name);
     }
     ::closedir(entries);
+    return names;
+}
 
+void Folder::sweepLeftovers(const std::function<Leftover(const FileContent &)> &judge,
+                            const QString &putBackAs, const FileContent *own) const
+{
+    const QByteArray home = encoded(putBackAs);
     bool changed = false;
-    for (const QByteArray &name : names) {
+    for (const QByteArray &name : names()) {
+        if (!TemporaryFile::isPrivateName(name))
+            continue;
         FileContent content;
         try {
             content = readAt(handle_.get(), name, false, path_);
@@ -289,8 +297,10 @@ void Folder::sweepLeftovers(const std::function<Leftover(const FileContent &)> &
             changed = true;
             break;
         case Leftover::PutBack:
-            if (!putBackAs.isEmpty() &&
-                renameNoReplaceAt(handle_.get(), name, encoded(putBackAs)) == 0)
+            if (home.isEmpty())
+                break;
+            if (renameNoReplaceAt(handle_.get(), name, home) == 0 ||
+                (errno == EEXIST && own && returnHidden(name, home, *own)))
                 changed = true;
             break;
         case Leftover::Keep:
@@ -299,4 +309,17 @@ void Folder::sweepLeftovers(const std::function<Leftover(const FileContent &)> &
     }
     if (changed)
         syncFolder(handle_.get());
+}
+
+// A killed action had moved the file at `name` aside to `hidden` and put `own` in its place.
+// The two change places, so the file is where its owner left it, and `own`, now private, goes.
+// A volume that cannot exchange keeps it hidden.
+bool Folder::returnHidden(const QByteArray &hidden, const QByteArray &name,
+                          const FileContent &own) const
+{
+    if (!holds(name, own) || exchangeAt(handle_.get(), hidden, name) != 0)
+        return false;
+    if (holds(hidden, own))
+        ::unlinkat(handle_.get(), hidden.constData(), 0);
+    return true;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class TemporaryFile;
 
@@ -26,8 +27,8 @@ public:
     const QString &path() const { return path_; }
 
     // Holds an exclusive advisory lock on the folder until it is closed, so that two installers
-    // never interleave their steps; the system drops it when the process dies. Waits a few
-    // seconds for another holder, then throws FileError with EWOULDBLOCK. A volume that refuses
+    // never interleave their steps; the system drops it when the process dies. Waits about a
+    // second for another holder, then throws FileError with EWOULDBLOCK. A volume that refuses
     // locks goes on without one.
     void lock() const;
 
@@ -54,13 +55,19 @@ public:
     // file there is left in place. Nothing there: Done.
     Outcome removeFile(const QString &name, const FileContent &expected) const;
 
+    // The names of the items in the folder, hidden ones included; empty when it cannot be
+    // listed.
+    std::vector<QByteArray> names() const;
+
     // What to do with a private file that a killed action left behind, judged by its content.
     enum class Leftover { Remove, PutBack, Keep };
     // Removes the private files that `judge` calls leftovers, and puts those it says were moved
-    // aside back to `putBackAs` where that name is free. Housekeeping: a failure here changes
-    // nothing else and is not reported. Call it under lock().
+    // aside back to `putBackAs`: where that name is free, or where it holds `own`, a file that a
+    // killed action placed there after moving the leftover aside (the two change places, and
+    // `own` goes). Housekeeping: a failure here changes nothing else and is not reported. Call
+    // it under lock().
     void sweepLeftovers(const std::function<Leftover(const FileContent &)> &judge,
-                        const QString &putBackAs = {}) const;
+                        const QString &putBackAs = {}, const FileContent *own = nullptr) const;
 
 private:
     Folder(FileDescriptor handle, QString path);
@@ -70,7 +77,9 @@ private:
     // counts as no.
     bool holds(const QByteArray &name, const FileContent &expected) const;
 
-    void withdraw(const QByteArray &name, FileIdentity identity) const;
+    void withdraw(const QByteArray &name, const FileContent &expected) const;
+    bool returnHidden(const QByteArray &hidden, const QByteArray &name,
+                      const FileContent &own) const;
 
     // The ways replaceFile() gives the new file its name, one for each volume and situation.
     Outcome placeNew(TemporaryFile &file, const QByteArray &target) const;

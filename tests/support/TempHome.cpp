@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <fcntl.h>
 
-TempHome::TempHome()
+TempHome::TempHome(const QString &parent)
+    : dir_(parent.isEmpty() ? QDir::tempPath() + QStringLiteral("/home-XXXXXX")
+                            : parent + QStringLiteral("/home-XXXXXX"))
 {
     QVERIFY(dir_.isValid());
 }

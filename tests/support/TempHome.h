@@ -11,7 +11,8 @@
 // application forms them. Nothing is created below the home until a test asks for it.
 class TempHome {
 public:
-    TempHome();
+    // In the system's temporary folder, or in `parent` (a volume a test mounted).
+    explicit TempHome(const QString &parent = {});
 
     QString path() const { return dir_.path(); }
     QString targetDirectory() const;

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A small in-memory file system, mounted with FUSE, for the tests of a disk that lies.
 
-Usage: lying_fs.py MOUNTPOINT drop|corrupt|close|none
+Usage: lying_fs.py MOUNTPOINT drop|corrupt|close|none|link-inodes|plain
 
 It behaves like a plain local file system (folders, hard links, renameat2's RENAME_NOREPLACE
 and RENAME_EXCHANGE, fsync), except for the files whose names start with ".brimo-", the
@@ -11,6 +11,12 @@ installer's private files, where it lies as asked:
   close    writes are stored, but closing a file opened for writing fails with ENOSPC, as
            network and FUSE volumes report a failed write late
   none     no lie
+or, keeping its word about every byte, it bends a local disk's rules for every file:
+  link-inodes  renameat2's flags are refused with EINVAL, and a hard link made with link()
+               reports an inode number of its own, as file systems built on libfuse 2's
+               high-level API (fusepy's, for one) do: each name there is a node of its own
+  plain        renameat2's flags are refused with EINVAL, link() with EPERM, and a folder's
+               fsync with EINVAL
 Every read goes to this process (direct I/O), so what the disk stored is what a reader sees.
 It runs until SIGTERM or SIGINT, then unmounts.
 """
@@ -99,7 +105,7 @@ class LyingFs(pyfuse3.Operations):
     def open_handle(self, node, name, writing):
         handle = self.next_handle
         self.next_handle += 1
-        lying = name.startswith(b".brimo-") and self.lie != "none"
+        lying = name.startswith(b".brimo-") and self.lie in ("drop", "corrupt", "close")
         self.handles[handle] = (node.inode, writing, lying)
         info = pyfuse3.FileInfo(fh=handle)
         info.direct_io = True
@@ -140,7 +146,8 @@ class LyingFs(pyfuse3.Operations):
         pass
 
     async def fsyncdir(self, fh, datasync):
-        pass
+        if self.lie == "plain":
+            raise pyfuse3.FUSEError(errno.EINVAL)
 
     async def mkdir(self, parent_inode, name, mode, ctx):
         return self.attributes(self.make(parent_inode, name, stat.S_IFDIR | stat.S_IMODE(mode)))
@@ -205,10 +212,20 @@ class LyingFs(pyfuse3.Operations):
         self.drop_link(node)
 
     async def link(self, inode, new_parent_inode, new_name, ctx):
+        if self.lie == "plain":
+            raise pyfuse3.FUSEError(errno.EPERM)
         node = self.nodes[inode]
         folder = self.folder(new_parent_inode)
         if new_name in folder.entries:
             raise pyfuse3.FUSEError(errno.EEXIST)
+        if self.lie == "link-inodes":
+            # The same bytes under a node of its own, as a per-name node table gives them.
+            alias = Node(self.next_inode, node.mode)
+            self.next_inode += 1
+            alias.data = node.data
+            self.nodes[alias.inode] = alias
+            folder.entries[new_name] = alias.inode
+            return self.attributes(alias)
         folder.entries[new_name] = inode
         node.links += 1
         return self.attributes(node)
@@ -218,6 +235,8 @@ class LyingFs(pyfuse3.Operations):
         new_folder = self.folder(parent_inode_new)
         moving = self.child(parent_inode_old, name_old)
         replaced = new_folder.entries.get(name_new)
+        if flags and self.lie in ("link-inodes", "plain"):
+            raise pyfuse3.FUSEError(errno.EINVAL)
         if flags & RENAME_EXCHANGE:
             if replaced is None:
                 raise pyfuse3.FUSEError(errno.ENOENT)
@@ -241,7 +260,8 @@ class LyingFs(pyfuse3.Operations):
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[2] not in ("drop", "corrupt", "close", "none"):
+    modes = ("drop", "corrupt", "close", "none", "link-inodes", "plain")
+    if len(sys.argv) != 3 or sys.argv[2] not in modes:
         sys.exit(__doc__)
     operations = LyingFs(sys.argv[2])
     options = set(pyfuse3.default_options)
