@@ -3,6 +3,7 @@
 #include "TestManifests.h"
 #include "ui/ActionRow.h"
 #include "ui/InstallerWindow.h"
+#include "ui/StepsCard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QFontInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -48,6 +50,45 @@ QString difference(const QImage &actual, const QImage &expected)
         .arg(first.y());
 }
 
+// `colour` drawn over `background`, as a painter blends a translucent colour.
+QColor over(const QColor &colour, const QColor &background)
+{
+    const auto mix = [&](int top, int bottom) {
+        return qRound(top * colour.alphaF() + bottom * (1 - colour.alphaF()));
+    };
+    return QColor(mix(colour.red(), background.red()), mix(colour.green(), background.green()),
+                  mix(colour.blue(), background.blue()));
+}
+
+// Whether some pixel in `area` is `colour`, give or take what antialiasing leaves.
+bool shows(const QImage &picture, const QRect &area, const QColor &colour)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            if (qAbs(pixel.red() - colour.red()) <= 12 &&
+                qAbs(pixel.green() - colour.green()) <= 12 &&
+                qAbs(pixel.blue() - colour.blue()) <= 12)
+                return true;
+        }
+    }
+    return false;
+}
+
+QPalette darkPalette()
+{
+    QPalette dark;
+    const QColor window(0x1e, 0x1e, 0x1e), text(0xff, 0xff, 0xff);
+    for (const auto &[role, colour] :
+         {std::pair(QPalette::Window, window), std::pair(QPalette::Base, QColor(0x2a, 0x2a, 0x2a)),
+          std::pair(QPalette::Button, QColor(0x3a, 0x3a, 0x3a)),
+          std::pair(QPalette::WindowText, text), std::pair(QPalette::Text, text),
+          std::pair(QPalette::ButtonText, text),
+          std::pair(QPalette::PlaceholderText, QColor(0xff, 0xff, 0xff, 0x80))})
+        dark.setColor(role, colour);
+    return dark;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(State)
@@ -59,6 +100,7 @@ private slots:
     void initTestCase();
     void looksAsBefore_data();
     void looksAsBefore();
+    void coloursFollowTheAppearance();
 };
 
 void AppearanceTest::initTestCase()
@@ -133,6 +175,56 @@ void AppearanceTest::looksAsBefore()
         QDir().mkpath(QStringLiteral(BRIMO_SCREENSHOT_DIR));
         picture.save(actual);
         QFAIL(qPrintable(differs + QStringLiteral("; drawn now: ") + actual));
+    }
+}
+
+// The system switches between light and dark while the window is open: the window, the card,
+// every dimmed text and the removal button's label are drawn in the colours of the palette now
+// in force.
+void AppearanceTest::coloursFollowTheAppearance()
+{
+    TempHome home;
+    TempHome::writeFile(home.destination(), shippedManifest());
+    auto workspace = std::make_shared<FakeWorkspace>();
+    workspace->excelLocation = QStringLiteral("/Applications/Microsoft Excel.app");
+    const QString resource = home.path() + QStringLiteral("/resources/manifest.xml");
+    TempHome::writeFile(resource, shippedManifest());
+    InstallerWindow window(workspace, resource, home.path());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const QPalette light = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(light); });
+    for (const auto &[name, palette] :
+         {std::pair("dark", darkPalette()), std::pair("light", light)}) {
+        QApplication::setPalette(palette);
+        QCoreApplication::processEvents();
+        const QImage picture = window.grab().toImage();
+        const QColor background = palette.color(QPalette::Window);
+        const QColor base = palette.color(QPalette::Base);
+        const QColor dimmed = palette.color(QPalette::PlaceholderText);
+        QCOMPARE(picture.pixelColor(2, 2), background);
+        const auto *card = window.findChild<StepsCard *>();
+        QCOMPARE(picture.pixelColor(card->mapTo(&window, QPoint(card->width() - 6, 20))), base);
+
+        QPushButton *removal = window.findChild<ActionRow *>()->removal();
+        QVERIFY(removal->isVisible());
+        QVERIFY2(shows(picture, QRect(removal->mapTo(&window, QPoint()), removal->size()),
+                       over(dimmed, background)),
+                 name);
+        int secondary = 0;
+        for (QWidget *text : window.findChildren<QWidget *>()) {
+            if (text->foregroundRole() != QPalette::PlaceholderText || !text->isVisible() ||
+                qobject_cast<QPushButton *>(text))
+                continue;
+            ++secondary;
+            const bool onTheCard = card->isAncestorOf(text);
+            QVERIFY2(shows(picture, QRect(text->mapTo(&window, QPoint()), text->size()),
+                           over(dimmed, onTheCard ? base : background)),
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name),
+                                                             text->metaObject()->className())));
+        }
+        QVERIFY(secondary >= 5); // subtitle, message, three step texts, note
     }
 }
 

@@ -18,6 +18,7 @@
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -115,6 +116,8 @@ private slots:
     void onePressPerIntent_data();
     void onePressPerIntent();
     void aDoubleClickOpensOneConfirmation();
+    void pressesAroundAnAction_data();
+    void pressesAroundAnAction();
     void toolkitTextsAreRussian();
     void windowIsFixedWidthAndFollowsTheTexts();
     void footer();
@@ -360,6 +363,63 @@ void ViewTest::aDoubleClickOpensOneConfirmation()
     answering.stop();
     QCOMPARE(confirmations, 1);
     QVERIFY(QFileInfo::exists(home_->destination()));
+}
+
+// Presses that are no double-click act, each as itself: one on the other button within the
+// double-click interval, one made right after an action returned. A press made while an action
+// ran, delivered only once it returned, does nothing.
+void ViewTest::pressesAroundAnAction_data()
+{
+    QTest::addColumn<QString>("second"); // what the second press is
+    QTest::addColumn<bool>("installedFirst");
+    QTest::addColumn<int>("confirmations");
+    QTest::addColumn<int>("launches");
+    // clang-format off
+    QTest::newRow("the other button within the interval") << "removal"      << true  << 1 << 0;
+    QTest::newRow("during a slow action")                 << "during"       << false << 0 << 0;
+    QTest::newRow("right after a slow action")            << "after"        << false << 0 << 1;
+    // clang-format on
+}
+
+void ViewTest::pressesAroundAnAction()
+{
+    QFETCH(QString, second);
+    QFETCH(bool, installedFirst);
+    if (installedFirst)
+        TempHome::writeFile(home_->destination(), shippedManifest());
+    open();
+    int confirmations = 0;
+    QTimer answering; // answers every confirmation with "Отмена"
+    connect(&answering, &QTimer::timeout, window_.get(), [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            ++confirmations;
+            buttonLabelled(box, QStringLiteral("Отмена"))->click();
+        }
+    });
+    answering.start(10);
+    if (second != QStringLiteral("removal"))
+        workspace_->answerDelay = std::chrono::milliseconds(1200);
+
+    QPushButton *primary = actions()->primary();
+    const quint64 start = quint64(QTest::lastMouseTimestamp) + 10000;
+    postClick(primary, start);
+    if (second == QStringLiteral("removal"))
+        postClick(actions()->removal(), start + 250);
+    else if (second == QStringLiteral("during"))
+        postClick(primary, start + 500); // waits in the queue until the action returns
+    QElapsedTimer busy;
+    busy.start();
+    QCoreApplication::processEvents();
+    if (second == QStringLiteral("after")) {
+        QTRY_COMPARE(primary->text(), QStringLiteral("Открыть Excel"));
+        postClick(primary, start + quint64(busy.elapsed()) + 1);
+        QCoreApplication::processEvents();
+    }
+    answering.stop();
+    workspace_->finishLaunches();
+    QVERIFY(window_->view()->model().installed());
+    QTEST(confirmations, "confirmations");
+    QTEST(int(workspace_->opened.size()), "launches");
 }
 
 // Qt's own texts, such as the Mac application menu and standard buttons, in Russian.

@@ -8,6 +8,7 @@
 #include "ui/StatusBlock.h"
 #include "ui/StepsCard.h"
 
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -100,10 +101,9 @@ bool InstallerView::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-        pressTime_ = static_cast<QMouseEvent *>(event)->timestamp();
-        break;
     case QEvent::KeyPress:
-        pressTime_.reset(); // a key press is never half of a double-click
+        press_ = Press{watched, static_cast<QInputEvent *>(event)->timestamp(),
+                       event->type() != QEvent::KeyPress};
         break;
     default:
         break;
@@ -111,24 +111,32 @@ bool InstallerView::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void InstallerView::actOnPress(const std::function<void()> &action)
+void InstallerView::actOnPress(const QObject *button, const std::function<void()> &action)
 {
-    const std::optional<quint64> press = std::exchange(pressTime_, std::nullopt);
+    const std::optional<Press> press = std::exchange(press_, std::nullopt);
     if (actionRunning_)
         return;
+    if (press && actionEnd_ && press->time < *actionEnd_)
+        return; // made while the last action ran
     const auto interval = quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
-    if (press && actionPressTime_ && *press >= *actionPressTime_ &&
-        *press - *actionPressTime_ < interval)
+    if (press && press->mouse && press->button == button && actionPress_ && actionPress_->mouse &&
+        actionPress_->button == button && press->time >= actionPress_->time &&
+        press->time - actionPress_->time < interval)
         return;
-    actionPressTime_ = press;
+    actionPress_ = press;
     actionRunning_ = true;
+    QElapsedTimer running;
+    running.start();
     action();
     actionRunning_ = false;
+    actionEnd_.reset();
+    if (press)
+        actionEnd_ = press->time + quint64(running.elapsed());
 }
 
 void InstallerView::primaryPressed()
 {
-    actOnPress([this] {
+    actOnPress(actions_->primary(), [this] {
         if (model_->completed())
             model_->openExcel();
         else
@@ -138,7 +146,7 @@ void InstallerView::primaryPressed()
 
 void InstallerView::removalPressed()
 {
-    actOnPress([this] {
+    actOnPress(actions_->removal(), [this] {
         confirmRemoval_ = true;
         const bool confirmed = askToConfirmRemoval();
         confirmRemoval_ = false;

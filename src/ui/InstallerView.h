@@ -30,10 +30,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Runs `action` for a press of a button. One press, one intent: a press while an action
-    // runs, or the second click of a double-click whose first click started an action, does
-    // nothing; so neither does a click that the window queued while it was busy.
-    void actOnPress(const std::function<void()> &action);
+    // Runs `action` for a press of `button`. One press, one intent: a press made while an
+    // action ran does nothing, also when the window, busy, delivers it only afterwards; nor does
+    // the second click of a double-click on the button whose first click started an action.
+    void actOnPress(const QObject *button, const std::function<void()> &action);
     // The modal alert with "Отмена" (the default, and the Escape key) and "Удалить"; true for
     // "Удалить".
     bool askToConfirmRemoval();
@@ -49,8 +49,17 @@ private:
     bool confirmRemoval_ = false;
     bool refreshScheduled_ = false;
     bool actionRunning_ = false;
-    // When the mouse went down for the click being handled, and for the last click that
-    // started an action, as the events tell it (the platform's clock, in milliseconds).
-    std::optional<quint64> pressTime_;
-    std::optional<quint64> actionPressTime_;
+    // A mouse button or key going down on a button, when the event says it happened (the
+    // platform's clock, in milliseconds).
+    struct Press {
+        const QObject *button = nullptr;
+        quint64 time = 0;
+        bool mouse = false; // a key press is never half of a double-click
+    };
+    // The press behind the click being handled; the one that started the last action; when
+    // that action returned, on the events' clock: at least its press's time plus how long it
+    // ran.
+    std::optional<Press> press_;
+    std::optional<Press> actionPress_;
+    std::optional<quint64> actionEnd_;
 };

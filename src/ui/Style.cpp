@@ -1,6 +1,7 @@
 #include "ui/Style.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPushButton>
 #include <QWidget>
 
@@ -19,13 +20,43 @@ void Style::apply(QWidget *widget, const TextRole &role)
         dim(widget);
 }
 
+namespace {
+
+// Keeps a button's label in the palette's dimmed text: a button draws its label in its own
+// palette's button text, which must be set anew whenever the palette it inherits changes (the
+// system switching between light and dark).
+class DimmedLabel : public QObject {
+public:
+    explicit DimmedLabel(QWidget *button) : QObject(button) { follow(button); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::PaletteChange)
+            follow(static_cast<QWidget *>(watched));
+        return false;
+    }
+
+private:
+    static void follow(QWidget *button)
+    {
+        QPalette colours = button->palette();
+        const QColor dimmed = colours.color(QPalette::PlaceholderText);
+        if (colours.color(QPalette::ButtonText) == dimmed)
+            return; // also ends the change that setting it causes
+        colours.setColor(QPalette::ButtonText, dimmed);
+        button->setPalette(colours);
+    }
+};
+
+} // namespace
+
 void Style::dim(QWidget *widget)
 {
-    // A label draws in its foreground role, a button in its palette's button text.
+    // A label draws in its foreground role, looked up when it paints.
     widget->setForegroundRole(QPalette::PlaceholderText);
-    QPalette colours = widget->palette();
-    colours.setColor(QPalette::ButtonText, colours.color(QPalette::PlaceholderText));
-    widget->setPalette(colours);
+    if (widget->inherits("QAbstractButton"))
+        widget->installEventFilter(new DimmedLabel(widget));
 }
 
 void Style::tint(QWidget *widget, const QColor &colour)

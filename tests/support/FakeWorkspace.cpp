@@ -13,6 +13,7 @@ std::optional<QString> FakeWorkspace::applicationLocation(const QString &bundleI
 bool FakeWorkspace::isRunning(const QString &bundleIdentifier) const
 {
     ++runningQueries;
+    std::this_thread::sleep_for(answerDelay);
     return bundleIdentifier == QStringLiteral("com.microsoft.Excel") && running;
 }
 

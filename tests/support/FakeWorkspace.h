@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -16,6 +17,8 @@ public:
 
     std::optional<QString> excelLocation;
     bool running = false;
+    // How long asking whether Excel runs takes: a stand-in for a slow action.
+    std::chrono::milliseconds answerDelay{0};
     std::optional<PlatformError> launchError;
 
     mutable std::atomic<int> runningQueries = 0;
