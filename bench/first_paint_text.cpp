@@ -69,7 +69,7 @@ protected:
         int y = 8;
         for (const Text &text : windowTexts()) {
             painter.setFont(Style::font(text.role));
-            painter.setPen(text.role.secondary ? Style::secondaryText(palette())
+            painter.setPen(text.role.secondary ? palette().color(QPalette::PlaceholderText)
                                                : palette().color(QPalette::WindowText));
             QRect drawn;
             painter.drawText(QRect(32, y, text.width ? text.width : 560, 400), Qt::TextWordWrap,

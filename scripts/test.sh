@@ -3,7 +3,7 @@
 # valid, builds, and runs every test through CTest; then the tests built as on a Mac (the cases
 # that need Linux switched off), the same suite built with AddressSanitizer and
 # UndefinedBehaviorSanitizer, a short run of every fuzz target (FUZZ_SECONDS each, default 60),
-# and the Debian package checked as installed.
+# the Debian package checked as installed, and one quick round of the benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,7 +24,8 @@ for workflow in .github/workflows/*.yml; do
     echo "valid: $workflow"
 done
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug
+# Every target, the benchmark programs included, so that none rots unbuilt.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DBRIMO_BENCH=ON
 cmake --build build --parallel "$jobs"
 ctest --test-dir build --output-on-failure
 
@@ -43,3 +44,6 @@ scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
 
 echo "== The Debian package, unpacked and started"
 scripts/package.sh
+
+echo "== The benchmarks, one quick round: figures only, nothing judged on time"
+scripts/bench.sh 1

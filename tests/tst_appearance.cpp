@@ -1,7 +1,9 @@
 #include "FakeWorkspace.h"
 #include "TempHome.h"
 #include "TestManifests.h"
+#include "platform/Resources.h"
 #include "ui/ActionRow.h"
+#include "ui/HeaderRow.h"
 #include "ui/InstallerWindow.h"
 #include "ui/StepsCard.h"
 
@@ -101,6 +103,8 @@ private slots:
     void looksAsBefore_data();
     void looksAsBefore();
     void coloursFollowTheAppearance();
+    void theIconFitsTheScreen_data();
+    void theIconFitsTheScreen();
 };
 
 void AppearanceTest::initTestCase()
@@ -225,6 +229,47 @@ void AppearanceTest::coloursFollowTheAppearance()
                                                              text->metaObject()->className())));
         }
         QVERIFY(secondary >= 5); // subtitle, message, three step texts, note
+    }
+}
+
+// The header draws the icon from the picture made for the density it is painted at, whatever
+// the screen it started on.
+void AppearanceTest::theIconFitsTheScreen_data()
+{
+    QTest::addColumn<int>("ratio");
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("standard") << 1 << "AppIcon";
+    QTest::newRow("high density") << 2 << "AppIcon@2x";
+}
+
+void AppearanceTest::theIconFitsTheScreen()
+{
+    QFETCH(int, ratio);
+    QFETCH(QString, picture);
+    HeaderRow header;
+    header.adjustSize();
+    QWidget *icon = nullptr;
+    for (QWidget *child : header.findChildren<QWidget *>()) {
+        if (child->accessibleName() == QStringLiteral("Бримо AI"))
+            icon = child;
+    }
+    QVERIFY(icon);
+    // Painted at both densities in turn, the other one first: no picture is kept from before.
+    for (const int other : {3 - ratio, ratio}) {
+        QPixmap target(header.size() * other);
+        target.setDevicePixelRatio(other);
+        target.fill(Qt::transparent);
+        header.render(&target, {}, {}, QWidget::DrawChildren);
+        if (other != ratio)
+            continue;
+        const QImage drawn = target.toImage()
+                                 .copy(QRect(icon->pos() * ratio, icon->size() * ratio))
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const std::optional<QString> file = Resources::locate(picture, QStringLiteral("png"));
+        QVERIFY(file);
+        const QImage expected = QImage(*file).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(drawn.size(), expected.size());
+        QVERIFY2(difference(drawn, expected).isEmpty(), qPrintable(difference(drawn, expected)));
     }
 }
 

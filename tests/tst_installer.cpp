@@ -402,7 +402,8 @@ void InstallerTest::everySystemReasonIsRussian()
 void InstallerTest::aRefusedPermissionInExcelsFolderSaysHowToAllowIt()
 {
     TempHome home;
-    const FileError refused(FileError::Operation::Read, home.destination(), EPERM);
+    const FileError refused =
+        FileError(FileError::Operation::Read, home.destination(), EPERM).inAppContainer();
 #ifdef Q_OS_MACOS
     QVERIFY2(refused.text().contains(QStringLiteral("macOS не разрешила установщику доступ к "
                                                     "папке Excel")),
@@ -413,11 +414,31 @@ void InstallerTest::aRefusedPermissionInExcelsFolderSaysHowToAllowIt()
                                             "доступ.")
                                  .arg(home.destination()));
 #endif
-    // Outside Excel's container a refusal is an ordinary one everywhere.
+    // Outside an app's container a refusal is an ordinary one everywhere.
     const QString backup = home.backupDirectory() + QStringLiteral("/x.xml");
     QCOMPARE(
         FileError(FileError::Operation::Write, backup, EACCES).text(),
         QStringLiteral("Не удалось записать файл «%1»: нет разрешения на доступ.").arg(backup));
+
+    // The installer, which knows where Excel's folders are, marks the failures there, and only
+    // those: here a file where the add-in folder should be, then where the backup folder should.
+    const auto failureOf = [&](const std::function<void()> &action) -> std::optional<FileError> {
+        try {
+            action();
+        } catch (const FileError &error) {
+            return error;
+        }
+        return std::nullopt;
+    };
+    const ExcelInstaller installer = home.installer(shippedManifest());
+    TempHome::writeFile(home.targetDirectory(), "a file in the folder's place");
+    const std::optional<FileError> inExcels = failureOf([&] { installer.install(); });
+    QVERIFY(inExcels && inExcels->isInAppContainer());
+    QVERIFY(QFile::remove(home.targetDirectory()));
+    prepare(home, Before::EarlierRelease);
+    TempHome::writeFile(home.backupDirectory(), "a file in the folder's place");
+    const std::optional<FileError> inOurs = failureOf([&] { installer.install(); });
+    QVERIFY(inOurs && !inOurs->isInAppContainer());
 }
 
 void InstallerTest::fileErrorsNameTheOperationFileAndReason()

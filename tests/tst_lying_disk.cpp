@@ -4,6 +4,7 @@
 #include "TempHome.h"
 #include "TestManifests.h"
 #include "platform/FileError.h"
+#include "platform/UserFacingError.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,27 +47,27 @@ void LyingDiskTest::installChangesNothingOnALyingDisk_data()
     QTest::addColumn<Where>("where");
     QTest::addColumn<Before>("before");
     QTest::addColumn<QString>("lie");
-    QTest::addColumn<int>("code"); // the error the install reports
     for (const QString &lie :
          {QStringLiteral("drop"), QStringLiteral("corrupt"), QStringLiteral("close")}) {
-        const int code = lie == QStringLiteral("close") ? ENOSPC : EIO;
         QTest::addRow("backup, %s", qPrintable(lie))
-            << Where::Backups << Before::EarlierRelease << lie << code;
+            << Where::Backups << Before::EarlierRelease << lie;
         QTest::addRow("manifest over an earlier release, %s", qPrintable(lie))
-            << Where::AddinFolder << Before::EarlierRelease << lie << code;
+            << Where::AddinFolder << Before::EarlierRelease << lie;
         QTest::addRow("manifest over the same release, %s", qPrintable(lie))
-            << Where::AddinFolder << Before::Shipped << lie << code;
+            << Where::AddinFolder << Before::Shipped << lie;
         QTest::addRow("manifest, first install, %s", qPrintable(lie))
-            << Where::AddinFolder << Before::Nothing << lie << code;
+            << Where::AddinFolder << Before::Nothing << lie;
     }
 }
 
+// What the user reads: a write that failed at close is the write's own error, naming the file
+// the user knows; bytes that read back other than written are a failed verification, with no
+// system error made up for it.
 void LyingDiskTest::installChangesNothingOnALyingDisk()
 {
     QFETCH(Where, where);
     QFETCH(Before, before);
     QFETCH(QString, lie);
-    QFETCH(int, code);
     TempHome home;
     const FuseVolume mount(
         where == Where::Backups ? home.backupDirectory() : home.targetDirectory(), lie);
@@ -74,20 +75,33 @@ void LyingDiskTest::installChangesNothingOnALyingDisk()
     const std::optional<QByteArray> standing = bytesBefore(before);
     prepare(home, before);
 
+    QString text;
     try {
         home.installer(shippedManifest()).install();
         QFAIL("install reported success on a volume that lost the write");
     } catch (const FileError &error) {
+        QCOMPARE(lie, QStringLiteral("close"));
         QCOMPARE(error.operation(), FileError::Operation::Write);
-        QCOMPARE(error.code(), code);
-        // It names the file the user knows, not a private one.
-        const QString file = where == Where::Backups
-                                 ? home.backupDirectory() + QStringLiteral("/before-")
-                                 : home.destination();
-        QVERIFY2(error.path().startsWith(file), qPrintable(error.path()));
-        QVERIFY2(error.path().endsWith(QStringLiteral(".xml")), qPrintable(error.path()));
-    } catch (const std::exception &other) {
-        QFAIL(qPrintable(QStringLiteral("not the write's own error: ") + other.what()));
+        QCOMPARE(error.code(), ENOSPC);
+        text = error.path();
+    } catch (const UserFacingError &failure) {
+        text = failure.text();
+    }
+    const QString backupText = QStringLiteral("Не удалось проверить резервную копию «%1/before-")
+                                   .arg(home.backupDirectory());
+    if (lie == QStringLiteral("close")) {
+        QVERIFY2(text.startsWith(where == Where::Backups
+                                     ? home.backupDirectory() + QStringLiteral("/before-")
+                                     : home.destination()),
+                 qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral(".xml")), qPrintable(text));
+    } else if (where == Where::Backups) {
+        QVERIFY2(text.startsWith(backupText) &&
+                     text.endsWith(QStringLiteral(".xml»: с диска прочитано не то, что было "
+                                                  "записано. Файл подключения не изменён.")),
+                 qPrintable(text));
+    } else {
+        QCOMPARE(text, EngineMessages::unverified);
     }
     if (standing)
         QCOMPARE(TempHome::readFile(home.destination()), *standing);

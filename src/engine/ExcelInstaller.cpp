@@ -167,12 +167,34 @@ Folder::Leftover ExcelInstaller::judgeLeftover(const FileContent &leftover) cons
     return Folder::Leftover::PutBack;
 }
 
+// The add-in folder lies in Excel's container, which macOS guards: a failure there says so.
+template <typename Action> auto ExcelInstaller::inExcelsContainer(Action action) const
+{
+    try {
+        return action();
+    } catch (const FileError &error) {
+        if (!error.path().startsWith(targetDirectory_))
+            throw;
+        throw error.inAppContainer();
+    }
+}
+
 void ExcelInstaller::checkExistingManifest() const
 {
-    inspect(Purpose::Check);
+    inExcelsContainer([&] { inspect(Purpose::Check); });
 }
 
 QString ExcelInstaller::install() const
+{
+    return inExcelsContainer([&] { return placeManifest(); });
+}
+
+void ExcelInstaller::remove() const
+{
+    inExcelsContainer([&] { removeManifest(); });
+}
+
+QString ExcelInstaller::placeManifest() const
 {
     validate();
     const Placement found = inspect(Purpose::Install);
@@ -181,7 +203,7 @@ QString ExcelInstaller::install() const
         const Folder backups = openFolder([&] { return Folder::create(backupDirectory_); });
         sweepBackups(backups);
         if (!holdsBackupOf(backups, found.existing->bytes))
-            backups.addFile(backupName(), found.existing->bytes);
+            addBackup(backups, found.existing->bytes);
     } else {
         try {
             if (const std::optional<Folder> backups = Folder::open(backupDirectory_))
@@ -191,7 +213,14 @@ QString ExcelInstaller::install() const
         }
     }
     const FileContent *replacing = found.existing ? &*found.existing : nullptr;
-    switch (found.folder->replaceFile(fileName(), manifest_, replacing)) {
+    Folder::Outcome placed = Folder::Outcome::Unverified;
+    try {
+        placed = found.folder->replaceFile(fileName(), manifest_, replacing);
+    } catch (const FileError &error) {
+        if (error.operation() != FileError::Operation::Verify)
+            throw;
+    }
+    switch (placed) {
     case Folder::Outcome::Done:
         return destination();
     case Folder::Outcome::NotTheExpectedFile:
@@ -200,6 +229,21 @@ QString ExcelInstaller::install() const
         break;
     }
     throw InstallerFailure(unverifiedMessage);
+}
+
+void ExcelInstaller::addBackup(const Folder &backups, const QByteArray &bytes)
+{
+    try {
+        backups.addFile(backupName(), bytes);
+    } catch (const FileError &error) {
+        if (error.operation() != FileError::Operation::Verify)
+            throw;
+        throw InstallerFailure(
+            QStringLiteral(
+                "Не удалось проверить резервную копию «%1»: с диска прочитано не то, что "
+                "было записано. Файл подключения не изменён.")
+                .arg(error.path()));
+    }
 }
 
 // An install killed after it named its backup and run again finds that copy here: one is
@@ -229,7 +273,7 @@ void ExcelInstaller::sweepBackups(const Folder &backups)
     });
 }
 
-void ExcelInstaller::remove() const
+void ExcelInstaller::removeManifest() const
 {
     const Placement found = inspect(Purpose::Remove);
     if (found.existing &&

@@ -62,8 +62,13 @@ private:
     // add-in folder when it is missing; to install or remove, locks it and sweeps it first.
     Placement inspect(Purpose purpose) const;
     Folder::Leftover judgeLeftover(const FileContent &leftover) const;
+    QString placeManifest() const;
+    void removeManifest() const;
+    template <typename Action> auto inExcelsContainer(Action action) const;
     static void sweepBackups(const Folder &backups);
     static bool holdsBackupOf(const Folder &backups, const QByteArray &bytes);
+    // Writes a backup of `bytes`; one that does not read back as written stops the install.
+    static void addBackup(const Folder &backups, const QByteArray &bytes);
 
     QByteArray manifest_;
     QString targetDirectory_;

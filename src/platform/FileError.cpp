@@ -11,6 +11,8 @@ QString attempted(FileError::Operation operation, const QString &path)
         return QStringLiteral("Не удалось прочитать файл «%1»").arg(path);
     case FileError::Operation::Write:
         return QStringLiteral("Не удалось записать файл «%1»").arg(path);
+    case FileError::Operation::Verify:
+        return QStringLiteral("Не удалось проверить файл «%1»").arg(path);
     case FileError::Operation::CreateFolder:
         return QStringLiteral("Не удалось создать папку «%1»").arg(path);
     case FileError::Operation::OpenFolder:
@@ -26,21 +28,20 @@ QString attempted(FileError::Operation operation, const QString &path)
 // On macOS 14 and later, another app's container is protected: when the user has not allowed
 // the installer in, every access there fails with EPERM or EACCES. Say so, and where to allow
 // it, rather than let it read like a broken disk.
-bool refusedByMacos(int code, const QString &path)
+bool refusedByMacos(int code, bool inAppContainer)
 {
 #ifdef __APPLE__
-    return (code == EPERM || code == EACCES) &&
-           path.contains(QStringLiteral("/Library/Containers/com.microsoft.Excel/"));
+    return (code == EPERM || code == EACCES) && inAppContainer;
 #else
     Q_UNUSED(code);
-    Q_UNUSED(path);
+    Q_UNUSED(inAppContainer);
     return false;
 #endif
 }
 
-QString reason(int code, const QString &path)
+QString reason(int code, bool inAppContainer)
 {
-    if (refusedByMacos(code, path))
+    if (refusedByMacos(code, inAppContainer))
         return QStringLiteral("macOS не разрешила установщику доступ к папке Excel. Разрешите "
                               "его: «Системные настройки» → «Конфиденциальность и безопасность» "
                               "→ «Доступ ко всему диску», включите там «Бримо AI» и "
@@ -49,7 +50,7 @@ QString reason(int code, const QString &path)
         QStringLiteral("системная ошибка (код %1)").arg(code));
 }
 
-QString describe(FileError::Operation operation, const QString &path, int code)
+QString describe(FileError::Operation operation, const QString &path, int code, bool inAppContainer)
 {
     // Another process holds the folder: who, most likely, and what to do, rather than the
     // system's word for a busy lock.
@@ -57,7 +58,11 @@ QString describe(FileError::Operation operation, const QString &path, int code)
         return QStringLiteral("Папку «%1» сейчас изменяет другая программа — вероятно, ещё одна "
                               "копия установщика. Закройте её и повторите попытку.")
             .arg(path);
-    return attempted(operation, path) + QStringLiteral(": ") + reason(code, path) +
+    // The disk kept other bytes than it was given, and said nothing: no system reason to name.
+    if (operation == FileError::Operation::Verify)
+        return attempted(operation, path) +
+               QStringLiteral(": с диска прочитано не то, что было записано.");
+    return attempted(operation, path) + QStringLiteral(": ") + reason(code, inAppContainer) +
            QLatin1Char('.');
 }
 
@@ -145,7 +150,17 @@ std::optional<QString> FileError::systemReason(int code)
 }
 
 FileError::FileError(Operation operation, QString path, int code)
-    : PlatformError(describe(operation, path, code)), operation_(operation), path_(std::move(path)),
-      code_(code)
+    : FileError(operation, std::move(path), code, false)
 {
+}
+
+FileError::FileError(Operation operation, QString path, int code, bool inAppContainer)
+    : PlatformError(describe(operation, path, code, inAppContainer)), operation_(operation),
+      path_(std::move(path)), code_(code), inAppContainer_(inAppContainer)
+{
+}
+
+FileError FileError::inAppContainer() const
+{
+    return FileError(operation_, path_, code_, true);
 }

@@ -64,8 +64,10 @@ TemporaryFile::TemporaryFile(int folder, const QByteArray &bytes, QString shownP
     } catch (const FileError &error) {
         fail(error.code());
     }
-    if (!stored.isSameFileAs(written_))
-        fail(EIO);
+    if (!stored.isSameFileAs(written_)) {
+        discard();
+        throw FileError(FileError::Operation::Verify, shownPath_, 0);
+    }
 }
 
 TemporaryFile::~TemporaryFile()

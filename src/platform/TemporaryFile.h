@@ -11,7 +11,8 @@
 // goes out of scope, unless committed, and only while its name still holds this file.
 class TemporaryFile {
 public:
-    // Throws FileError naming `shownPath`, the file the user knows, never the private name.
+    // Throws FileError naming `shownPath`, the file the user knows, never the private name:
+    // Verify when the file reads back with other bytes than were written.
     TemporaryFile(int folder, const QByteArray &bytes, QString shownPath);
     TemporaryFile(const TemporaryFile &) = delete;
     TemporaryFile &operator=(const TemporaryFile &) = delete;

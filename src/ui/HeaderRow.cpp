@@ -7,31 +7,59 @@
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
+#include <optional>
 
 namespace {
 
-// The icon comes at the size it is drawn, twice that for high-density screens; nothing is
-// scaled while the window starts.
-QLabel *makeIcon(QWidget *parent)
-{
-    auto *icon = new QLabel(parent);
-    icon->setFixedSize(48, 48);
-    const bool dense = parent->devicePixelRatioF() > 1;
-    // Without the image the area stays blank and everything else keeps its place.
-    if (const auto file =
+// The application's icon, 48 points square, drawn from the picture made for the density of the
+// screen it is painted on: a window moved to a screen of another density stays sharp. Each
+// picture is read the first time it is needed; nothing is scaled while the window starts.
+class IconPicture : public QWidget {
+public:
+    explicit IconPicture(QWidget *parent) : QWidget(parent)
+    {
+        setFixedSize(48, 48);
+        setAccessibleName(QStringLiteral("Бримо AI"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        // The density of what is painted on (a screen's backing store, or any other device),
+        // which the painter's scale to device pixels tells.
+        const bool dense = painter.deviceTransform().m11() > 1;
+        std::optional<QPixmap> &picture = dense ? dense_ : plain_;
+        if (!picture)
+            picture = read(dense);
+        // Without the image the area stays blank and everything else keeps its place.
+        if (!picture->isNull()) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawPixmap(rect(), *picture);
+        }
+    }
+
+private:
+    static QPixmap read(bool dense)
+    {
+        const auto file =
             Resources::locate(dense ? QStringLiteral("AppIcon@2x") : QStringLiteral("AppIcon"),
-                              QStringLiteral("png"))) {
+                              QStringLiteral("png"));
+        if (!file)
+            return {};
         // Read as the PNG it is: guessing the format would load every other image reader.
         QImageReader reader(*file, "png");
         reader.setAutoDetectImageFormat(false);
         QPixmap picture = QPixmap::fromImage(reader.read());
         picture.setDevicePixelRatio(dense ? 2 : 1);
-        icon->setPixmap(picture);
+        return picture;
     }
-    icon->setAccessibleName(QStringLiteral("Бримо AI"));
-    return icon;
-}
+
+    std::optional<QPixmap> plain_;
+    std::optional<QPixmap> dense_;
+};
 
 } // namespace
 
@@ -54,7 +82,7 @@ HeaderRow::HeaderRow(QWidget *parent) : QWidget(parent)
         new TintedLabel(QStringLiteral("Для проверки"), TintedLabel::Shape::Capsule, this);
     badge->setAccessibleName(QStringLiteral("Для проверки: тестовая версия"));
 
-    row->addWidget(makeIcon(this), 0, Qt::AlignVCenter);
+    row->addWidget(new IconPicture(this), 0, Qt::AlignVCenter);
     row->addLayout(titles);
     row->addStretch(1);
     row->addWidget(badge, 0, Qt::AlignVCenter);

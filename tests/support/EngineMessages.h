@@ -9,6 +9,8 @@ inline const QString redirected = QStringLiteral(
     "Папка или файл подключения перенаправлены в другое место. Проверьте их перед установкой.");
 inline const QString foreign =
     QStringLiteral("На месте подключения находится другой файл. Он сохранён без изменений.");
+inline const QString unverified =
+    QStringLiteral("Не удалось проверить файл подключения. Повторите установку.");
 inline const QString damaged =
     QStringLiteral("Файл подключения повреждён. Скачайте установщик заново.");
 

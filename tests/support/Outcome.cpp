@@ -14,6 +14,8 @@ QString operationName(FileError::Operation operation)
         return QStringLiteral("read");
     case FileError::Operation::Write:
         return QStringLiteral("write");
+    case FileError::Operation::Verify:
+        return QStringLiteral("verify");
     case FileError::Operation::CreateFolder:
         return QStringLiteral("create folder");
     case FileError::Operation::OpenFolder:
