@@ -53,7 +53,11 @@ Run measure(const std::string &program, const std::string &argument)
         std::fprintf(stderr, "%s did not paint (status %d)\n", program.c_str(), status);
         std::exit(1);
     }
-    run.peakMiB = double(usage.ru_maxrss) / 1024.0;
+#ifdef __APPLE__
+    run.peakMiB = double(usage.ru_maxrss) / (1024.0 * 1024.0); // bytes there
+#else
+    run.peakMiB = double(usage.ru_maxrss) / 1024.0; // KiB on Linux
+#endif
     return run;
 }
 

@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QTest>
 #include <atomic>
+#include <cstring>
 #include <sys/stat.h>
 #include <thread>
 
@@ -192,6 +193,20 @@ void ConcurrencyTest::pathsSwappedForLinks()
         TempHome::writeFile(slot, buildManifest({.id = QStringLiteral("other")}));
         break;
     }
+    // Whether this volume can stage the scene: an exchange of a folder or file with a link is
+    // the file system's to allow (Linux's do; APFS's rules are not published). Where it is
+    // refused, there is nothing to test, not a fault of the installer's.
+    if (!TempHome::exchange(slot, victim)) {
+        const int code = errno;
+        const QString reason =
+            QStringLiteral("the volume refuses to exchange these two (errno %1, %2)")
+                .arg(code)
+                .arg(QString::fromLocal8Bit(std::strerror(code)));
+        if (code == ENOTSUP || code == EINVAL || code == EXDEV)
+            QSKIP(qPrintable(reason));
+        QFAIL(qPrintable(reason));
+    }
+    QVERIFY(TempHome::exchange(slot, victim)); // back as it was
     const struct stat swappedIn = statusOf(slot);
     const QByteArray swappedInBytes = TempHome::readFile(slot);
     const QString swappedInTarget = QFileInfo(slot).symLinkTarget();

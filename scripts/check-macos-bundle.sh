@@ -1,0 +1,204 @@
+#!/usr/bin/env bash
+# Checks a finished macOS bundle of the installer: the two plugins and nothing else, its
+# resources, the Info.plist keys and values, that every Mach-O file in it is universal, and that
+# every library each one loads, for each architecture, is the bundle's own or the system's,
+# resolved as dyld resolves it. Prints every fault found, each naming the file; exits 1 if any.
+# Usage: scripts/check-macos-bundle.sh APP
+# Runs under macOS's /bin/bash 3.2: no associative arrays, mapfile, case conversion or
+# expansion of an empty array under set -u (hence ${list[@]+"${list[@]}"}).
+set -euo pipefail
+
+app=$(cd "${1:?usage: $0 APP}" && pwd -P)
+contents="$app/Contents"
+program="$contents/MacOS/brimo-excel-installer"
+wanted_plugins="platforms/libqcocoa.dylib
+styles/libqmacstyle.dylib"
+faults=0
+
+fault() {
+    echo "The bundle is not right: $*" >&2
+    faults=$((faults + 1))
+}
+
+# Whether the file starts as a Mach-O file does: thin (32 or 64 bits, either byte order) or
+# universal.
+is_macho() {
+    case "$(od -An -tx1 -N4 "$1" | tr -d ' \n')" in
+    feedface | feedfacf | cefaedfe | cffaedfe | cafebabe | bebafeca) return 0 ;;
+    *) return 1 ;;
+    esac
+}
+
+# The path with "." and ".." taken out, as the file system would walk it.
+normalized() {
+    local part
+    local -a parts kept
+    kept=()
+    IFS=/ read -r -a parts <<<"$1"
+    for part in ${parts[@]+"${parts[@]}"}; do
+        case "$part" in
+        '' | .) ;;
+        ..) ((${#kept[@]} == 0)) || unset "kept[$((${#kept[@]} - 1))]" ;;
+        *) kept+=("$part") ;;
+        esac
+    done
+    local IFS=/
+    echo "/${kept[*]+${kept[*]}}"
+}
+
+# The load commands of `file` for `arch`, one a line: the command, a tab, the path it names
+# (otool -l prints "cmd LC_..." and then "name PATH (offset N)" or "path PATH (offset N)").
+load_commands() {
+    local key value command=""
+    otool -arch "$2" -l "$1" | tail -n +2 | while read -r key value; do
+        case "$key" in
+        cmd) command="$value" ;;
+        name | path) printf '%s\t%s\n' "$command" "${value% (offset *)}" ;;
+        esac
+    done
+}
+
+# `path` with @executable_path and @loader_path (for an image in folder `loader`) replaced;
+# empty for a relative path, which dyld would look up from the working folder.
+expanded() {
+    case "$1" in
+    @executable_path/*) echo "$contents/MacOS/${1#@executable_path/}" ;;
+    @loader_path/*) echo "$2/${1#@loader_path/}" ;;
+    /*) echo "$1" ;;
+    *) echo "" ;;
+    esac
+}
+
+inside_bundle() {
+    case "$1" in
+    "$app"/*) return 0 ;;
+    *) return 1 ;;
+    esac
+}
+
+# Checks what `file` loads for `arch`. @rpath is tried against the file's own LC_RPATH entries,
+# then the program's (the root of every load chain), in order; the first that names an existing
+# file is what dyld loads.
+check_loads() {
+    local file="$1" arch="$2" loader own="" command target resolved rpath entry owner
+    local -a rpaths rpath_owners commands targets
+    loader=$(dirname "$file")
+    rpaths=() rpath_owners=() commands=() targets=()
+    while IFS=$'\t' read -r command target; do
+        case "$command" in
+        LC_ID_DYLIB) own="$target" ;;
+        LC_RPATH) rpaths+=("$target") rpath_owners+=("$loader") ;;
+        LC_LOAD_DYLIB | LC_LOAD_WEAK_DYLIB | LC_REEXPORT_DYLIB | LC_LOAD_UPWARD_DYLIB | \
+            LC_LAZY_LOAD_DYLIB) commands+=("$command") targets+=("$target") ;;
+        esac
+    done < <(load_commands "$file" "$arch")
+    if [[ "$file" != "$program" ]]; then
+        while IFS=$'\t' read -r command target; do
+            [[ "$command" == LC_RPATH ]] || continue
+            rpaths+=("$target") rpath_owners+=("$contents/MacOS")
+        done < <(load_commands "$program" "$arch")
+    fi
+
+    local index=0 tried
+    while ((index < ${#targets[@]})); do
+        command="${commands[$index]}" target="${targets[$index]}"
+        index=$((index + 1))
+        [[ "$target" == "$own" ]] && continue
+        resolved=""
+        case "$target" in
+        @rpath/*)
+            tried=""
+            local slot=0
+            while ((slot < ${#rpaths[@]})); do
+                entry=$(expanded "${rpaths[$slot]}" "${rpath_owners[$slot]}")
+                slot=$((slot + 1))
+                [[ -n "$entry" ]] || continue
+                entry=$(normalized "$entry/${target#@rpath/}")
+                tried="$tried $entry"
+                if [[ -e "$entry" ]]; then
+                    resolved="$entry"
+                    break
+                fi
+            done
+            if [[ -z "$resolved" ]]; then
+                fault "$file ($arch): $command $target resolves to no file (tried:${tried:- no LC_RPATH})"
+                continue
+            fi
+            ;;
+        *)
+            resolved=$(expanded "$target" "$loader")
+            if [[ -z "$resolved" ]]; then
+                fault "$file ($arch): $command $target is relative to the working folder"
+                continue
+            fi
+            resolved=$(normalized "$resolved")
+            ;;
+        esac
+        case "$resolved" in
+        /usr/lib/* | /System/Library/*) continue ;;
+        esac
+        if ! inside_bundle "$resolved"; then
+            fault "$file ($arch): $command $target resolves to $resolved, outside the bundle"
+        elif [[ ! -e "$resolved" ]]; then
+            fault "$file ($arch): $command $target resolves to $resolved, which is not there"
+        fi
+    done
+}
+
+# Plugins: the two the window loads, nothing else.
+found_plugins=$(cd "$contents/PlugIns" 2>/dev/null && find . -type f | sed 's|^\./||' | sort)
+[[ "$found_plugins" == "$(sort <<<"$wanted_plugins")" ]] ||
+    fault "Contents/PlugIns holds other than the two plugins: ${found_plugins:-nothing}"
+[[ -d "$contents/Frameworks/QtWidgets.framework" ]] || fault "Qt was not copied in"
+
+for resource in manifest.xml AppIcon.icns AppIcon.png AppIcon@2x.png qtbase_ru.qm qt.conf; do
+    [[ -f "$contents/Resources/$resource" ]] || fault "Contents/Resources has no $resource"
+done
+
+plist="$contents/Info.plist"
+value_of() { plutil -extract "$1" raw "$plist" 2>/dev/null; }
+if plutil -lint "$plist" >/dev/null; then
+    for key in CFBundleExecutable CFBundleIdentifier CFBundleName CFBundleDisplayName \
+        CFBundleShortVersionString CFBundleVersion CFBundleIconFile LSMinimumSystemVersion \
+        NSHighResolutionCapable NSAppDataUsageDescription CFBundleDevelopmentRegion; do
+        value_of "$key" >/dev/null || fault "Info.plist has no $key"
+    done
+    [[ "$(value_of LSMinimumSystemVersion)" == 13.0 ]] || fault "LSMinimumSystemVersion is not 13.0"
+    [[ "$(value_of CFBundleIdentifier)" != com.microsoft.Excel ]] ||
+        fault "the bundle identifier is Excel's"
+    name=$(value_of CFBundleName || true)
+    # Characters, not bytes: UTF-8 continuation bytes do not count, whatever the locale.
+    length=$(printf '%s' "$name" | LC_ALL=C tr -d '\200-\277' | wc -c | tr -d ' ')
+    ((length <= 15)) || fault "CFBundleName \"$name\" is longer than 15 characters"
+    # macOS reads one to three integers; a fourth, the build number, would be ignored.
+    version=$(value_of CFBundleVersion || true)
+    version_form='^[0-9]+(\.[0-9]+)?(\.[0-9]+)?$'
+    [[ "$version" =~ $version_form ]] ||
+        fault "CFBundleVersion \"$version\" is not one to three integers"
+    [[ "$(value_of CFBundleDevelopmentRegion)" == ru ]] || fault "CFBundleDevelopmentRegion is not ru"
+    [[ "$(value_of CFBundleLocalizations.0)" == ru ]] || fault "CFBundleLocalizations does not list ru"
+else
+    fault "Info.plist does not read as a property list"
+fi
+
+# Every Mach-O file: universal, and loading only what the bundle or the system holds.
+machos=0
+while IFS= read -r -d '' file; do
+    is_macho "$file" || continue
+    machos=$((machos + 1))
+    archs=$(lipo -archs "$file")
+    [[ " $archs " == *" arm64 "* && " $archs " == *" x86_64 "* ]] ||
+        fault "$file is built for $archs only"
+    for arch in $archs; do
+        check_loads "$file" "$arch"
+    done
+done < <(find "$contents/MacOS" "$contents/Frameworks" "$contents/PlugIns" -type f -print0 \
+    2>/dev/null)
+[[ -f "$program" ]] || fault "there is no program at $program"
+((machos > 0)) || fault "no Mach-O file in the bundle"
+
+if ((faults > 0)); then
+    echo "$faults faults in $app" >&2
+    exit 1
+fi
+echo "Checked: $app ($machos Mach-O files)"
