@@ -10,6 +10,7 @@
 #include "model/InstallerModel.h"
 #include "platform/UserFacingError.h"
 
+#include <QLoggingCategory>
 #include <chrono>
 #include <cstdio>
 #include <sys/resource.h>
@@ -38,6 +39,8 @@ int main(int argc, char *argv[])
 {
     if (argc != 4)
         return 2;
+    // Not a line of the support log on standard error: the traces judge the action's own calls.
+    QLoggingCategory::setFilterRules(QStringLiteral("brimo.*=false"));
     const QString action = QString::fromLocal8Bit(argv[1]);
     const QString home = QString::fromLocal8Bit(argv[2]);
     const QString resource = QString::fromLocal8Bit(argv[3]);

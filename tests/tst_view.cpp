@@ -543,7 +543,7 @@ void ViewTest::accessibleNamesAndTabOrder()
 void ViewTest::macMenuBar()
 {
     open();
-    const WindowCommands commands(window_.get());
+    const WindowCommands commands(window_.get(), home_->path() + QStringLiteral("/logs"));
     const std::unique_ptr<QMenuBar> bar = commands.createMenuBar();
     QStringList menus;
     QList<QAction *> actions;
@@ -551,10 +551,10 @@ void ViewTest::macMenuBar()
         menus.append(menu->text());
         actions += menu->menu()->actions();
     }
-    QCOMPARE(menus, (QStringList{"Файл", "Правка", "Окно"}));
-    QCOMPARE(actions,
-             (QList<QAction *>{commands.closeWindow(), commands.about(), commands.copy(),
-                               commands.selectAll(), commands.minimize(), commands.zoom()}));
+    QCOMPARE(menus, (QStringList{"Файл", "Правка", "Окно", "Справка"}));
+    QCOMPARE(actions, (QList<QAction *>{commands.closeWindow(), commands.about(), commands.copy(),
+                                        commands.selectAll(), commands.minimize(), commands.zoom(),
+                                        commands.showLog()}));
     // Qt::CTRL is the ⌘ key on a Mac.
     QVERIFY(commands.closeWindow()->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_W)));
     QCOMPARE(commands.copy()->shortcut(), QKeySequence(QKeySequence::Copy));
@@ -566,6 +566,13 @@ void ViewTest::macMenuBar()
     for (const QAction *action : actions)
         QVERIFY2(!action->shortcuts().contains(QKeySequence(QKeySequence::New)),
                  qPrintable(action->text()));
+
+    // Help shows the support log's folder in Finder.
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+    commands.showLog()->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(recorder.opened, QList<QUrl>{QUrl::fromLocalFile(home_->path() + "/logs")});
 
     // The window has a fixed size: nothing to zoom.
     emit bar->actions().at(2)->menu()->aboutToShow();
@@ -586,7 +593,7 @@ void ViewTest::keysWithoutAMenuBar()
 {
     QFETCH(int, key);
     open();
-    WindowCommands commands(window_.get());
+    WindowCommands commands(window_.get(), home_->path());
     commands.addShortcutsToWindow();
     QApplication::setActiveWindow(window_.get());
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
@@ -605,7 +612,7 @@ void ViewTest::keysWithoutAMenuBar()
 void ViewTest::copyAndSelectAllActOnTheFocusedText()
 {
     open();
-    const WindowCommands commands(window_.get());
+    const WindowCommands commands(window_.get(), home_->path() + QStringLiteral("/logs"));
     QLineEdit field(QStringLiteral("Не удалось записать файл"));
     field.show();
     QApplication::setActiveWindow(&field);

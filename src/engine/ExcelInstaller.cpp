@@ -7,6 +7,7 @@
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
 #include "platform/Folder.h"
+#include "platform/SupportLog.h"
 
 #include <QFile>
 #include <QUuid>
@@ -139,18 +140,28 @@ ExcelInstaller::Placement ExcelInstaller::inspect(Purpose purpose) const
             &shipped);
     }
     FileContent existing = found.folder->read(fileName());
+    const QByteArray where = SupportLog::shown(destination()).toUtf8();
     switch (existing.kind) {
     case FileContent::Kind::Missing:
+        qCInfo(installerLog, "%s: nothing there", where.constData());
         return found;
     case FileContent::Kind::Link:
+        qCInfo(installerLog, "%s: a symbolic link", where.constData());
         throw InstallerFailure(redirectedMessage);
     case FileContent::Kind::Other:
+        qCInfo(installerLog, "%s: a special file or one over %lld bytes", where.constData(),
+               qlonglong(maxFileSize));
         throw InstallerFailure(foreignFileMessage);
     case FileContent::Kind::File:
         break;
     }
-    if (!isAddinManifest(existing.bytes))
+    if (!isAddinManifest(existing.bytes)) {
+        qCInfo(installerLog, "%s: a file of %lld bytes that is not this add-in's manifest",
+               where.constData(), qlonglong(existing.bytes.size()));
         throw InstallerFailure(foreignFileMessage);
+    }
+    qCInfo(installerLog, "%s: this add-in's manifest, %s", where.constData(),
+           existing.bytes == manifest_ ? "this release's" : "another release's");
     found.existing = std::move(existing);
     return found;
 }
@@ -255,8 +266,12 @@ bool ExcelInstaller::holdsBackupOf(const Folder &backups, const QByteArray &byte
         if (!name.startsWith(backupPrefix) || !name.endsWith(backupSuffix))
             continue;
         try {
-            if (backups.read(QFile::decodeName(name)).isSameFileAs(wanted))
+            if (backups.read(QFile::decodeName(name)).isSameFileAs(wanted)) {
+                qCInfo(installerLog, "%s: a backup of the replaced copy is there already",
+                       qUtf8Printable(SupportLog::shown(backups.path() + QLatin1Char('/') +
+                                                        QFile::decodeName(name))));
                 return true;
+            }
         } catch (const FileError &) {
         }
     }

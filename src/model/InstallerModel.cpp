@@ -1,12 +1,36 @@
 #include "model/InstallerModel.h"
 
 #include "engine/InstallerFailure.h"
+#include "manifest/InstallerRelease.h"
+#include "platform/FileError.h"
+#include "platform/FileSystem.h"
+#include "platform/SupportLog.h"
+
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <cstring>
 
 const QString InstallerModel::excelBundleIdentifier = QStringLiteral("com.microsoft.Excel");
 
 namespace {
 
 const QString failureHeadline = QStringLiteral("Не удалось настроить подключение");
+
+// The version an application bundle states (CFBundleShortVersionString of its Info.plist, when
+// that is XML), read as every other file is: capped, never blocking. None elsewhere.
+std::optional<QString> bundleVersion(const QString &application)
+{
+    try {
+        const FileContent plist =
+            FileSystem::readFile(application + QStringLiteral("/Contents/Info.plist"));
+        static const QRegularExpression version(QStringLiteral(
+            "<key>CFBundleShortVersionString</key>\\s*<string>([^<]{1,40})</string>"));
+        if (const auto found = version.match(QString::fromUtf8(plist.bytes)); found.hasMatch())
+            return found.captured(1);
+    } catch (const std::exception &) {
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -48,8 +72,32 @@ bool InstallerModel::excelRunning() const
     return workspace_->isRunning(excelBundleIdentifier);
 }
 
+void InstallerModel::logStartFacts() const
+{
+    qCInfo(installerLog, "installer %s; manifest %s, sha256 %s",
+           qUtf8Printable(InstallerRelease::version), qUtf8Printable(InstallerRelease::version),
+           qUtf8Printable(InstallerRelease::manifestSha256));
+    qCInfo(excelLog, "system: %s (%s %s, %s); Qt %s", qUtf8Printable(QSysInfo::prettyProductName()),
+           qUtf8Printable(QSysInfo::kernelType()), qUtf8Printable(QSysInfo::kernelVersion()),
+           qUtf8Printable(QSysInfo::currentCpuArchitecture()), qVersion());
+    if (excelURL_)
+        qCInfo(excelLog, "Excel: %s, version %s", qUtf8Printable(SupportLog::shown(*excelURL_)),
+               qUtf8Printable(bundleVersion(*excelURL_).value_or(QStringLiteral("not stated"))));
+    else
+        qCInfo(excelLog, "Excel: not found");
+    qCInfo(installerLog, "the add-in's manifest: %s",
+           !installer_  ? "missing from the installer"
+           : installed_ ? "this release's is installed"
+                        : "this release's is not installed");
+}
+
 void InstallerModel::fail(const std::exception &error)
 {
+    if (const auto *fileError = dynamic_cast<const FileError *>(&error))
+        qCInfo(installerLog, "failed: %s (errno %d: %s)", error.what(), fileError->code(),
+               fileError->code() ? std::strerror(fileError->code()) : "no call failed");
+    else
+        qCInfo(installerLog, "failed: %s", error.what());
     const auto *userFacing = dynamic_cast<const UserFacingError *>(&error);
     write(headline_, failureHeadline);
     // Anything else (running out of memory, say) has no text fit to show.
@@ -76,12 +124,14 @@ void InstallerModel::install()
         fail(InstallerFailure(QStringLiteral("В установщике отсутствует файл подключения.")));
         return;
     }
+    qCInfo(installerLog, "install: started");
     try {
         installer_->install();
     } catch (const std::exception &error) {
         failAndLookAgain(error);
         return;
     }
+    qCInfo(installerLog, "install: done");
     write(installed_, true);
     write(completed_, true);
     write(failed_, false);
@@ -98,12 +148,14 @@ void InstallerModel::remove()
     // The window offers removal only while the add-in is installed, which needs an installer.
     if (!installer_)
         return;
+    qCInfo(installerLog, "remove: started");
     try {
         installer_->remove();
     } catch (const std::exception &error) {
         failAndLookAgain(error);
         return;
     }
+    qCInfo(installerLog, "remove: done");
     write(installed_, false);
     write(completed_, false);
     write(failed_, false);
@@ -114,7 +166,9 @@ void InstallerModel::remove()
 
 void InstallerModel::openExcel()
 {
+    qCInfo(installerLog, "open Excel: started");
     if (excelRunning()) {
+        qCInfo(installerLog, "open Excel: Excel is running; the user is asked to restart it");
         write(message_, QStringLiteral("Excel уже открыт. Сохраните книги, полностью закройте "
                                        "Excel и запустите его снова — установщик не закрывает "
                                        "ваши книги."));
@@ -122,6 +176,8 @@ void InstallerModel::openExcel()
     }
     if (!excelURL_)
         return;
+    qCInfo(installerLog, "open Excel: asked the system to open %s",
+           qUtf8Printable(SupportLog::shown(*excelURL_)));
     workspace_->openApplication(
         *excelURL_, [self = shared_from_this()](std::optional<PlatformError> error) mutable {
             // On the workspace's thread: touch nothing here. The posted job takes the model's

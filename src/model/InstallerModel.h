@@ -38,6 +38,9 @@ public:
     void install();
     void remove();
     void openExcel();
+    // Writes what a support desk needs to know first to the support log: versions, the system,
+    // where Excel is, whether the add-in is installed.
+    void logStartFacts() const;
     void fail(const std::exception &error);
 
 signals:

@@ -2,9 +2,11 @@
 
 #include "platform/FileError.h"
 #include "platform/PosixFile.h"
+#include "platform/SupportLog.h"
 #include "platform/TemporaryFile.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <cstring>
 #include <dirent.h>
@@ -40,17 +42,24 @@ void syncNewFolder(const QByteArray &path, const QString &shownPath)
         throw FileError(Operation::CreateFolder, shownPath, errno);
 }
 
+void made(const QByteArray &path, const QString &shownPath)
+{
+    qCInfo(filesLog, "created folder %s",
+           qUtf8Printable(SupportLog::shown(QFile::decodeName(path))));
+    syncNewFolder(path, shownPath);
+}
+
 // Creates each missing folder of `path` from the top, as mkdir -p does.
 void makePath(const QByteArray &path, const QString &shownPath)
 {
     if (::mkdir(path.constData(), 0777) == 0)
-        return syncNewFolder(path, shownPath);
+        return made(path, shownPath);
     int code = errno;
     const qsizetype slash = path.lastIndexOf('/');
     if (code == ENOENT && slash > 0) {
         makePath(path.left(slash), shownPath);
         if (::mkdir(path.constData(), 0777) == 0)
-            return syncNewFolder(path, shownPath);
+            return made(path, shownPath);
         code = errno;
     }
     struct stat status {};
@@ -95,14 +104,26 @@ Folder Folder::create(const QString &path)
 void Folder::lock() const
 {
     const QDeadlineTimer deadline(lockWaitMs);
+    QElapsedTimer waited;
+    waited.start();
+    const QByteArray shown = SupportLog::shown(path_).toUtf8();
     while (retried([&] { return ::flock(handle_.get(), LOCK_EX | LOCK_NB); }) != 0) {
         const int code = errno;
-        if (unsupported(code) || code == ENOLCK)
+        if (unsupported(code) || code == ENOLCK) {
+            qCInfo(filesLog, "%s: the volume refuses locks (errno %d): going on without one",
+                   shown.constData(), code);
             return;
+        }
+        if (code == EWOULDBLOCK && deadline.hasExpired())
+            qCInfo(filesLog, "%s: another process holds the lock: gave up after %lld ms",
+                   shown.constData(), qlonglong(waited.elapsed()));
         if (code != EWOULDBLOCK || deadline.hasExpired())
             throw FileError(Operation::Lock, path_, code);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    if (waited.elapsed() >= 10)
+        qCInfo(filesLog, "%s: waited %lld ms for another holder of the lock", shown.constData(),
+               qlonglong(waited.elapsed()));
 }
 
 QString Folder::pathOf(const QString &name) const
@@ -131,6 +152,7 @@ void Folder::addFile(const QString &name, const QByteArray &bytes) const
     if (renameNoReplaceAt(handle_.get(), file.name(), encoded(name)) != 0)
         throw FileError(Operation::Write, shownPath, errno);
     file.commit();
+    qCInfo(filesLog, "wrote %s", qUtf8Printable(SupportLog::shown(shownPath)));
 }
 
 Folder::Outcome Folder::replaceFile(const QString &name, const QByteArray &bytes,
@@ -164,7 +186,14 @@ Folder::Outcome Folder::placeNew(TemporaryFile &file, const QByteArray &target) 
         return Outcome::Unverified;
     }
     file.commit();
+    logPlaced(target, "a new name");
     return Outcome::Done;
+}
+
+void Folder::logPlaced(const QByteArray &target, const char *how) const
+{
+    qCInfo(filesLog, "placed %s (%s)",
+           qUtf8Printable(SupportLog::shown(pathOf(QFile::decodeName(target)))), how);
 }
 
 // Takes the file `expected` away from `name`, where another program may swap items at any
@@ -196,6 +225,7 @@ Folder::Outcome Folder::settleExchange(TemporaryFile &file, const QByteArray &ta
         error = errno;
     if (outcome == Outcome::Done && error == 0) {
         file.commit();
+        logPlaced(target, "exchanged with the file checked");
         return outcome;
     }
     const QString shownPath = pathOf(QFile::decodeName(target));
@@ -225,6 +255,7 @@ Folder::Outcome Folder::replaceAfterLooking(TemporaryFile &file, const QByteArra
     if (!holds(target, file.written()))
         return Outcome::Unverified;
     file.commit();
+    logPlaced(target, "renamed over the file checked, after looking: the volume cannot exchange");
     return Outcome::Done;
 }
 
@@ -244,6 +275,7 @@ Folder::Outcome Folder::removeFile(const QString &name, const FileContent &expec
         if (::unlinkat(handle_.get(), aside.constData(), 0) == 0) {
             if (syncFolder(handle_.get()) != 0)
                 throw FileError(Operation::Remove, shownPath, errno);
+            qCInfo(filesLog, "removed %s", qUtf8Printable(SupportLog::shown(shownPath)));
             return Outcome::Done;
         }
         error = errno;
@@ -291,17 +323,27 @@ void Folder::sweepLeftovers(const std::function<Leftover(const FileContent &)> &
         } catch (const FileError &) {
             continue;
         }
+        const QByteArray where = SupportLog::shown(path_).toUtf8();
         switch (judge(content)) {
         case Leftover::Remove:
             unlinkIfSameAt(handle_.get(), name, content.identity);
+            qCInfo(filesLog, "%s: removed a leftover of a stopped action", where.constData());
             changed = true;
             break;
         case Leftover::PutBack:
             if (home.isEmpty())
                 break;
-            if (renameNoReplaceAt(handle_.get(), name, home) == 0 ||
-                (errno == EEXIST && own && returnHidden(name, home, *own)))
+            if (renameNoReplaceAt(handle_.get(), name, home) == 0) {
+                qCInfo(filesLog, "%s: put back what a stopped action had moved aside",
+                       where.constData());
                 changed = true;
+            } else if (errno == EEXIST && own && returnHidden(name, home, *own)) {
+                qCInfo(filesLog,
+                       "%s: put back what a stopped action had moved aside, in place of the "
+                       "copy it had placed",
+                       where.constData());
+                changed = true;
+            }
             break;
         case Leftover::Keep:
             break;

@@ -78,6 +78,7 @@ private:
     bool holds(const QByteArray &name, const FileContent &expected) const;
 
     void withdraw(const QByteArray &name, const FileContent &expected) const;
+    void logPlaced(const QByteArray &target, const char *how) const;
     bool returnHidden(const QByteArray &hidden, const QByteArray &name,
                       const FileContent &own) const;
 

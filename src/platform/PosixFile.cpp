@@ -2,6 +2,7 @@
 
 #include "platform/FileDescriptor.h"
 #include "platform/FileError.h"
+#include "platform/SupportLog.h"
 
 #include <QFile>
 #include <cstdio>
@@ -59,6 +60,8 @@ std::optional<QByteArray> readOpened(int file, qint64 expectedSize, const QStrin
 // program could take `to` between the two.
 int linkThenUnlinkAt(int folder, const QByteArray &from, const QByteArray &to)
 {
+    qCInfo(filesLog, "the volume has no no-replace rename: a hard link and an unlink for %s",
+           to.constData());
     if (::linkat(folder, from.constData(), folder, to.constData(), 0) == 0) {
         if (::unlinkat(folder, from.constData(), 0) == 0)
             return 0;
@@ -69,6 +72,8 @@ int linkThenUnlinkAt(int folder, const QByteArray &from, const QByteArray &to)
     }
     if (!unsupported(errno) && errno != EPERM)
         return -1;
+    qCInfo(filesLog, "the volume has no hard links either (errno %d): looking, then renaming",
+           errno);
     int error = 0;
     if (identityAt(folder, to, error) || error != ENOENT) {
         errno = error ? error : EEXIST;

@@ -5,9 +5,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QUrl>
 
 namespace {
 
@@ -53,7 +55,7 @@ QAction *makeAction(QObject *parent, const QString &text, const QList<QKeySequen
 
 } // namespace
 
-WindowCommands::WindowCommands(QWidget *window)
+WindowCommands::WindowCommands(QWidget *window, QString logFolder)
     : QObject(window), window_(window),
       close_(makeAction(this, QStringLiteral("Закрыть"),
                         keysFor(QKeySequence::Close, QKeySequence(Qt::CTRL | Qt::Key_W)))),
@@ -63,7 +65,9 @@ WindowCommands::WindowCommands(QWidget *window)
       selectAll_(makeAction(this, QStringLiteral("Выбрать все"), keysFor(QKeySequence::SelectAll))),
       quit_(makeAction(this, QStringLiteral("Завершить"),
                        keysFor(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)))),
-      about_(makeAction(this, QStringLiteral("О программе"), {}))
+      about_(makeAction(this, QStringLiteral("О программе"), {})),
+      showLog_(makeAction(this, QStringLiteral("Показать журнал установщика"),
+                          keysFor(QKeySequence::HelpContents)))
 {
     quit_->setMenuRole(QAction::QuitRole);
     about_->setMenuRole(QAction::AboutRole);
@@ -74,6 +78,10 @@ WindowCommands::WindowCommands(QWidget *window)
     connect(copy_, &QAction::triggered, this, copyFocusedText);
     connect(selectAll_, &QAction::triggered, this, selectFocusedText);
     connect(quit_, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // Finder or the file manager shows the folder, the log file in it.
+    connect(showLog_, &QAction::triggered, this, [logFolder = std::move(logFolder)] {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(logFolder));
+    });
     connect(about_, &QAction::triggered, window_, [this] {
         QMessageBox::about(window_, QStringLiteral("О программе"),
                            QStringLiteral("%1\nВерсия %2")
@@ -96,6 +104,7 @@ std::unique_ptr<QMenuBar> WindowCommands::createMenuBar() const
     // A window of fixed size has nothing to zoom.
     connect(windowMenu, &QMenu::aboutToShow, zoom_,
             [this] { zoom_->setEnabled(window_->minimumSize() != window_->maximumSize()); });
+    bar->addMenu(QStringLiteral("Справка"))->addAction(showLog_);
     return bar;
 }
 
@@ -103,4 +112,5 @@ void WindowCommands::addShortcutsToWindow() const
 {
     window_->addAction(close_);
     window_->addAction(quit_);
+    window_->addAction(showLog_);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <memory>
 
 class QAction;
@@ -14,7 +15,8 @@ class WindowCommands : public QObject {
     Q_OBJECT
 
 public:
-    explicit WindowCommands(QWidget *window);
+    // `logFolder`: where the support log is, which "Показать журнал установщика" opens.
+    WindowCommands(QWidget *window, QString logFolder);
 
     QAction *closeWindow() const { return close_; }
     QAction *minimize() const { return minimize_; }
@@ -23,13 +25,15 @@ public:
     QAction *selectAll() const { return selectAll_; }
     QAction *quit() const { return quit_; }
     QAction *about() const { return about_; }
+    QAction *showLog() const { return showLog_; }
 
-    // The menu bar of a Mac application: File (Close), Edit (Copy, Select All) and Window
-    // (Minimize, Zoom). Without a parent, so that it is the application's own; Qt adds the
-    // application menu, where About and Quit go.
+    // The menu bar of a Mac application: File (Close), Edit (Copy, Select All), Window
+    // (Minimize, Zoom) and Help (Show the installer's log). Without a parent, so that it is the
+    // application's own; Qt adds the application menu, where About and Quit go.
     std::unique_ptr<QMenuBar> createMenuBar() const;
 
-    // Where there is no menu bar (Linux): the window itself answers Ctrl+W and Ctrl+Q.
+    // Where there is no menu bar (Linux): the window itself answers Ctrl+W, Ctrl+Q, and F1,
+    // which shows the installer's log.
     void addShortcutsToWindow() const;
 
 private:
@@ -41,4 +45,5 @@ private:
     QAction *selectAll_;
     QAction *quit_;
     QAction *about_;
+    QAction *showLog_;
 };

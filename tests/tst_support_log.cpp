@@ -1,0 +1,306 @@
+#include "Before.h"
+#include "EngineMessages.h"
+#include "FakeWorkspace.h"
+#include "Mounts.h"
+#include "TempHome.h"
+#include "TestManifests.h"
+#include "model/InstallerModel.h"
+#include "platform/SupportLog.h"
+#include "platform/TemporaryFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// The support log: each action writes what it saw and did, the file stays within its cap, and
+// nothing about the log, however hostile its place, changes an action's outcome.
+
+namespace {
+
+enum class Scene {
+    FreshInstall,
+    OverEarlierRelease,
+    OverForeignFile,
+    FailedWrite, // a file where the backup folder should be
+    Remove,
+    RemoveForeignFile,
+    SweptLeftover, // a private file holding the start of the manifest
+    LockWaitedFor, // another process holds the add-in folder for a moment
+};
+
+// The model over `home`, with Excel found and the manifest shipped.
+std::shared_ptr<InstallerModel> modelIn(const TempHome &home)
+{
+    auto workspace = std::make_shared<FakeWorkspace>();
+    workspace->excelLocation = home.path() + QStringLiteral("/Applications/Microsoft Excel.app");
+    const QString resource = home.path() + QStringLiteral("/resources/manifest.xml");
+    TempHome::writeFile(resource, shippedManifest());
+    return InstallerModel::create(workspace, resource, home.path());
+}
+
+QString logOf(const TempHome &home)
+{
+    QFile file(SupportLog::location(home.path()));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Holds an exclusive lock on `folder` in a child process for `ms` milliseconds.
+pid_t holdLock(const QString &folder, int ms)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const QByteArray path = QFile::encodeName(folder);
+    const pid_t child = ::fork();
+    if (child == 0) { // only async-signal-safe calls here
+        const int handle = ::open(path.constData(), O_RDONLY | O_DIRECTORY);
+        ::flock(handle, LOCK_EX);
+        (void)!::write(ready[1], "y", 1);
+        ::usleep(useconds_t(ms) * 1000);
+        ::_exit(0);
+    }
+    char byte = 0;
+    (void)!::read(ready[0], &byte, 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return child;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Scene)
+
+class SupportLogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void eachPathWritesItsLines_data();
+    void eachPathWritesItsLines();
+    void startFacts();
+    void aFullLogDropsItsOlderHalf();
+    void aHostileLogPlaceChangesNothing_data();
+    void aHostileLogPlaceChangesNothing();
+};
+
+void SupportLogTest::initTestCase()
+{
+    qunsetenv("XDG_STATE_HOME"); // the log goes under each test's home
+}
+
+void SupportLogTest::eachPathWritesItsLines_data()
+{
+    QTest::addColumn<Scene>("scene");
+    QTest::addColumn<QStringList>("lines"); // each must appear, in this order
+    const QString wef =
+        QStringLiteral("~/Library/Containers/com.microsoft.Excel/Data/Documents/wef");
+    const QString destination = wef + QLatin1Char('/') + ExcelInstaller::id + ".manifest.xml";
+    const QString backups =
+        QStringLiteral("~/Library/Application Support/Brimo/ExcelInstaller/backups");
+    QTest::newRow("fresh install")
+        << Scene::FreshInstall
+        << QStringList{"installer: install: started", "files: created folder " + wef,
+                       "installer: " + destination + ": nothing there",
+                       "files: placed " + destination + " (a new name)",
+                       "installer: install: done"};
+    QTest::newRow("over an earlier release")
+        << Scene::OverEarlierRelease
+        << QStringList{"installer: " + destination + ": this add-in's manifest, another release's",
+                       "files: wrote " + backups + "/before-",
+                       "files: placed " + destination + " (exchanged with the file checked)",
+                       "installer: install: done"};
+    QTest::newRow("refused over a foreign file")
+        << Scene::OverForeignFile
+        << QStringList{"installer: " + destination + ": a file of",
+                       "installer: failed: " + EngineMessages::foreign};
+    QTest::newRow("a failed write")
+        << Scene::FailedWrite
+        << QStringList{"installer: failed: Не удалось создать папку «" + backups + "»",
+                       "(errno 17: File exists)"};
+    QTest::newRow("remove") << Scene::Remove
+                            << QStringList{"installer: remove: started",
+                                           "files: removed " + destination,
+                                           "installer: remove: done"};
+    QTest::newRow("remove of a foreign file")
+        << Scene::RemoveForeignFile
+        << QStringList{"installer: remove: started",
+                       "installer: failed: " + EngineMessages::foreign};
+    QTest::newRow("a swept leftover")
+        << Scene::SweptLeftover
+        << QStringList{"files: " + wef + ": removed a leftover of a stopped action",
+                       "installer: install: done"};
+    QTest::newRow("a lock waited for")
+        << Scene::LockWaitedFor
+        << QStringList{"files: " + wef + ": waited", "ms for another holder of the lock",
+                       "installer: install: done"};
+}
+
+void SupportLogTest::eachPathWritesItsLines()
+{
+    QFETCH(Scene, scene);
+    QFETCH(QStringList, lines);
+    TempHome home;
+    SupportLog::start(home.path());
+    const auto model = modelIn(home);
+    pid_t holder = -1;
+    switch (scene) {
+    case Scene::FreshInstall:
+        break;
+    case Scene::OverEarlierRelease:
+        prepare(home, Before::EarlierRelease);
+        break;
+    case Scene::OverForeignFile:
+    case Scene::RemoveForeignFile:
+        prepare(home, Before::Foreign);
+        break;
+    case Scene::FailedWrite:
+        prepare(home, Before::EarlierRelease);
+        TempHome::writeFile(home.backupDirectory(), "a file where the folder should be");
+        break;
+    case Scene::Remove:
+        prepare(home, Before::Shipped);
+        break;
+    case Scene::SweptLeftover:
+        prepare(home, Before::Shipped);
+        TempHome::writeFile(home.targetDirectory() + QLatin1Char('/') +
+                                QString::fromLatin1(TemporaryFile::privateName()),
+                            shippedManifest().left(100));
+        break;
+    case Scene::LockWaitedFor:
+        QDir().mkpath(home.targetDirectory());
+        holder = holdLock(home.targetDirectory(), 300);
+        QVERIFY(holder > 0);
+        break;
+    }
+    if (scene == Scene::Remove || scene == Scene::RemoveForeignFile)
+        model->remove();
+    else
+        model->install();
+    if (holder > 0)
+        ::waitpid(holder, nullptr, 0);
+
+    const QString log = logOf(home);
+    qsizetype from = 0;
+    for (const QString &line : lines) {
+        const qsizetype at = log.indexOf(line, from);
+        QVERIFY2(
+            at >= 0,
+            qPrintable(QStringLiteral("no \"%1\" after %2 in:\n%3").arg(line).arg(from).arg(log)));
+        from = at + line.size();
+    }
+    // Every line: a time, a category, a fact; no path outside the home, no manifest bytes.
+    for (const QString &line : log.split(u'\n', Qt::SkipEmptyParts)) {
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT[\\d:.]+Z "
+                                                   "(installer|files|excel): "))
+                     .match(line)
+                     .hasMatch(),
+                 qPrintable(line));
+        QVERIFY2(!line.contains(home.path()) && !line.contains(QStringLiteral(" /")),
+                 qPrintable(line));
+        QVERIFY2(!line.contains(QStringLiteral("<")), qPrintable(line));
+    }
+}
+
+// What a support desk needs first: versions, the system, where Excel is and which, and
+// whether the add-in is installed.
+void SupportLogTest::startFacts()
+{
+    TempHome home;
+    SupportLog::start(home.path());
+    const QString excel = home.path() + QStringLiteral("/Applications/Microsoft Excel.app");
+    TempHome::writeFile(excel + QStringLiteral("/Contents/Info.plist"),
+                        "<plist><dict><key>CFBundleShortVersionString</key>\n"
+                        "    <string>16.92</string></dict></plist>");
+    prepare(home, Before::Shipped);
+    modelIn(home)->logStartFacts();
+    const QString log = logOf(home);
+    for (const QString &fact :
+         {QStringLiteral("installer: installer 1.0.0.159; manifest 1.0.0.159, sha256 "),
+          QStringLiteral("excel: system: "), QStringLiteral("; Qt 6."),
+          QStringLiteral("excel: Excel: ~/Applications/Microsoft Excel.app, version 16.92"),
+          QStringLiteral("installer: the add-in's manifest: this release's is installed")})
+        QVERIFY2(log.contains(fact), qPrintable(fact + QStringLiteral(" in:\n") + log));
+}
+
+void SupportLogTest::aFullLogDropsItsOlderHalf()
+{
+    TempHome home;
+    SupportLog::start(home.path());
+    QByteArray full;
+    for (int i = 0; full.size() < SupportLog::capacity - 100; ++i)
+        full += "2026-12-17T00:00:00.000Z installer: an older line " + QByteArray::number(i) + '\n';
+    TempHome::writeFile(SupportLog::location(home.path()), full);
+    qCInfo(installerLog, "the newest line, long enough to pass the cap: %s",
+           QByteArray(200, 'x').constData());
+    const QByteArray log = TempHome::readFile(SupportLog::location(home.path()));
+    QVERIFY2(log.size() <= SupportLog::capacity / 2 + 400, qPrintable(QString::number(log.size())));
+    QVERIFY2(log.size() > SupportLog::capacity / 2 - 200, qPrintable(QString::number(log.size())));
+    // Whole lines: it starts where an older line starts and ends with the newest.
+    QVERIFY(log.startsWith("2026-12-17T00:00:00.000Z installer: an older line "));
+    QVERIFY(full.contains('\n' + log.left(log.indexOf('\n') + 1)));
+    QVERIFY(log.endsWith(QByteArray(200, 'x') + '\n'));
+    QCOMPARE(home.privateFilesLeft(), QStringList());
+    const QStringList left = TempHome::entries(QFileInfo(SupportLog::location(home.path())).path());
+    QCOMPARE(left, QStringList{"installer.log"});
+}
+
+// A link to elsewhere, a FIFO or a folder at the log's name, or the log's folder on a full
+// volume: install ends as it would, nothing hangs, and nothing outside is written.
+void SupportLogTest::aHostileLogPlaceChangesNothing_data()
+{
+    QTest::addColumn<QString>("place");
+    for (const char *place : {"link", "fifo", "folder", "full volume"})
+        QTest::newRow(place) << QString::fromLatin1(place);
+}
+
+void SupportLogTest::aHostileLogPlaceChangesNothing()
+{
+    QFETCH(QString, place);
+    TempHome home;
+    const QString log = SupportLog::location(home.path());
+    const QString elsewhere = home.path() + QStringLiteral("/elsewhere.txt");
+    QDir().mkpath(QFileInfo(log).path());
+    if (place == QStringLiteral("link")) {
+        TempHome::writeFile(elsewhere, "not the log");
+        QVERIFY(QFile::link(elsewhere, log));
+    } else if (place == QStringLiteral("fifo")) {
+        QVERIFY(::mkfifo(QFile::encodeName(log).constData(), 0644) == 0);
+    } else if (place == QStringLiteral("folder")) {
+        QVERIFY(QDir().mkpath(log));
+    } else {
+        SKIP_UNLESS_MOUNTING_WORKS();
+        const QString error = Mounts::mountTmpfs(QFileInfo(log).path(), 4096);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        TempHome::writeFile(QFileInfo(log).path() + QStringLiteral("/filler"),
+                            QByteArray(4096, 'f'));
+    }
+    SupportLog::start(home.path());
+    const auto model = modelIn(home);
+    model->install();
+    if (place == QStringLiteral("full volume"))
+        Mounts::unmount(QFileInfo(log).path());
+    QCOMPARE(model->headline(), QStringLiteral("Подключение настроено"));
+    QVERIFY(!model->failed());
+    QCOMPARE(TempHome::readFile(home.destination()), shippedManifest());
+    if (place == QStringLiteral("link")) {
+        QCOMPARE(TempHome::readFile(elsewhere), QByteArray("not the log"));
+        QVERIFY(QFileInfo(log).isSymLink());
+    }
+}
+
+int main(int argc, char **argv)
+{
+    Mounts::enterPrivateNamespace();
+    QCoreApplication app(argc, argv);
+    SupportLogTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_support_log.moc"
