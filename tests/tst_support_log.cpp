@@ -227,6 +227,14 @@ void SupportLogTest::startFacts()
           QStringLiteral("excel: Excel: ~/Applications/Microsoft Excel.app, version 16.92"),
           QStringLiteral("installer: the add-in's manifest: this release's is installed")})
         QVERIFY2(log.contains(fact), qPrintable(fact + QStringLiteral(" in:\n") + log));
+
+    // Outside the home, only where applications are kept is named.
+    QCOMPARE(SupportLog::shown(QStringLiteral("/Applications/Microsoft Excel.app")),
+             QStringLiteral("/Applications/Microsoft Excel.app"));
+    QCOMPARE(SupportLog::shown(QStringLiteral("/home/someone/else.xml")),
+             QStringLiteral("(a path outside the home folder)"));
+    QCOMPARE(SupportLog::shown(home.path() + QStringLiteral("x/y")),
+             QStringLiteral("(a path outside the home folder)"));
 }
 
 void SupportLogTest::aFullLogDropsItsOlderHalf()

@@ -195,5 +195,10 @@ QString SupportLog::shown(const QString &path)
         return log.home.isEmpty() ? path : QStringLiteral("~");
     if (path.startsWith(log.home + QLatin1Char('/')))
         return QLatin1Char('~') + path.mid(log.home.size());
+    // Where every machine keeps its applications names nobody: Excel found there is shown.
+    for (const char *shared : {"/Applications/", "/usr/share/", "/usr/local/share/"}) {
+        if (path.startsWith(QLatin1String(shared)))
+            return path;
+    }
     return QStringLiteral("(a path outside the home folder)");
 }

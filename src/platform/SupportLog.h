@@ -26,8 +26,8 @@ inline constexpr qint64 capacity = 256 * 1024;
 // whatever else Qt logs goes on as before. Also makes `home` the folder shown() shortens.
 void start(const QString &home);
 
-// `path` as a line may name it: relative to the home folder ("~/…"); a path outside the home
-// is never named.
+// `path` as a line may name it: relative to the home folder ("~/…"); outside the home, only
+// the places every machine keeps its applications in (/Applications, /usr/share) are named.
 QString shown(const QString &path);
 
 } // namespace SupportLog
