@@ -12,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <fcntl.h>
@@ -71,6 +72,9 @@ void floorInstall(const std::string &resource, const std::string &destination,
 
 int main(int argc, char *argv[])
 {
+    // The file work alone: the support log's lines, which the application writes to its file,
+    // would go to the terminal here.
+    QLoggingCategory::setFilterRules(QStringLiteral("brimo.*=false"));
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::atoi(argv[1]) : 300;
     const QString resource =
@@ -107,6 +111,10 @@ int main(int argc, char *argv[])
         floorInstall(resource.toStdString(), floorDestination, {});
         freshFloor.push_back(secondsSince(start) * 1e6);
 
+        // No copy of the earlier release backed up yet, so that each round writes its backup.
+        QDir backups(installer.backupDirectory());
+        for (const QString &name : backups.entryList(QDir::Files))
+            backups.remove(name);
         placeEarlier(destination);
         start = std::chrono::steady_clock::now();
         installer.install();
