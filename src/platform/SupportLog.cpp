@@ -165,7 +165,7 @@ QString SupportLog::location(const QString &home)
            QFile::decodeName(fileName);
 #else
     const QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    // The specification ignores a relative value.
+    // A relative value is to be ignored, as the XDG base directory rules say.
     const QString base =
         QFileInfo(state).isAbsolute() ? state : home + QStringLiteral("/.local/state");
     return base + QStringLiteral("/brimo-excel-installer/") + QFile::decodeName(fileName);
