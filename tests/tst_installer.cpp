@@ -1,5 +1,6 @@
 #include "Before.h"
 #include "EngineMessages.h"
+#include "LockHolder.h"
 #include "Mounts.h"
 #include "Outcome.h"
 #include "TempHome.h"
@@ -14,11 +15,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
-#include <csignal>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -288,26 +284,8 @@ void InstallerTest::aFolderHeldByAnotherProgramIsLeftAlone()
                         shippedManifest().left(100));
     const DiskSnapshot expected = snapshot(home.path());
 
-    int ready[2];
-    QVERIFY(::pipe(ready) == 0);
-    const QByteArray folder = QFile::encodeName(home.targetDirectory());
-    const pid_t holder = ::fork();
-    QVERIFY(holder >= 0);
-    if (holder == 0) { // only async-signal-safe calls here
-        const int handle = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
-        const char held = ::flock(handle, LOCK_EX) == 0 ? 'y' : 'n';
-        (void)!::write(ready[1], &held, 1);
-        for (;;)
-            ::pause();
-    }
-    const auto endHolder = qScopeGuard([&] {
-        ::kill(holder, SIGKILL);
-        ::waitpid(holder, nullptr, 0);
-        ::close(ready[0]);
-        ::close(ready[1]);
-    });
-    char held = 0;
-    QVERIFY(::read(ready[0], &held, 1) == 1 && held == 'y');
+    const LockHolder holder(home.targetDirectory(), 30000);
+    QVERIFY(holder.held());
 
     QElapsedTimer waited;
     waited.start();

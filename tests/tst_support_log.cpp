@@ -1,6 +1,7 @@
 #include "Before.h"
 #include "EngineMessages.h"
 #include "FakeWorkspace.h"
+#include "LockHolder.h"
 #include "Mounts.h"
 #include "TempHome.h"
 #include "TestManifests.h"
@@ -12,12 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
-#include <csignal>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 // The support log: each action writes what it saw and did, the file stays within its cap, and
 // nothing about the log, however hostile its place, changes an action's outcome.
@@ -49,28 +45,6 @@ QString logOf(const TempHome &home)
 {
     QFile file(SupportLog::location(home.path()));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-// Holds an exclusive lock on `folder` in a child process for `ms` milliseconds.
-pid_t holdLock(const QString &folder, int ms)
-{
-    int ready[2];
-    if (::pipe(ready) != 0)
-        return -1;
-    const QByteArray path = QFile::encodeName(folder);
-    const pid_t child = ::fork();
-    if (child == 0) { // only async-signal-safe calls here
-        const int handle = ::open(path.constData(), O_RDONLY | O_DIRECTORY);
-        ::flock(handle, LOCK_EX);
-        (void)!::write(ready[1], "y", 1);
-        ::usleep(useconds_t(ms) * 1000);
-        ::_exit(0);
-    }
-    char byte = 0;
-    (void)!::read(ready[0], &byte, 1);
-    ::close(ready[0]);
-    ::close(ready[1]);
-    return child;
 }
 
 } // namespace
@@ -149,7 +123,7 @@ void SupportLogTest::eachPathWritesItsLines()
     TempHome home;
     SupportLog::start(home.path());
     const auto model = modelIn(home);
-    pid_t holder = -1;
+    std::optional<LockHolder> holder;
     switch (scene) {
     case Scene::FreshInstall:
         break;
@@ -175,16 +149,16 @@ void SupportLogTest::eachPathWritesItsLines()
         break;
     case Scene::LockWaitedFor:
         QDir().mkpath(home.targetDirectory());
-        holder = holdLock(home.targetDirectory(), 300);
-        QVERIFY(holder > 0);
+        holder.emplace(home.targetDirectory(), 300);
+        QVERIFY(holder->held());
         break;
     }
     if (scene == Scene::Remove || scene == Scene::RemoveForeignFile)
         model->remove();
     else
         model->install();
-    if (holder > 0)
-        ::waitpid(holder, nullptr, 0);
+    if (holder)
+        holder->waitUntilReleased();
 
     const QString log = logOf(home);
     qsizetype from = 0;
