@@ -99,6 +99,28 @@ QPushButton *buttonLabelled(QMessageBox *box, const QString &label)
     return nullptr;
 }
 
+// Answers every confirmation that opens with "Отмена" and counts them, so that a second one
+// cannot hang a test.
+class CancelEveryConfirmation {
+public:
+    explicit CancelEveryConfirmation(QObject *context)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, context, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                ++confirmations;
+                buttonLabelled(box, QStringLiteral("Отмена"))->click();
+            }
+        });
+        timer_.start(10);
+    }
+    void stop() { timer_.stop(); }
+
+    int confirmations = 0;
+
+private:
+    QTimer timer_;
+};
+
 } // namespace
 
 class ViewTest : public QObject {
@@ -347,21 +369,13 @@ void ViewTest::aDoubleClickOpensOneConfirmation()
 {
     TempHome::writeFile(home_->destination(), shippedManifest());
     open();
-    int confirmations = 0;
-    QTimer answering; // answers every confirmation, so that a second one cannot hang the test
-    connect(&answering, &QTimer::timeout, window_.get(), [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            ++confirmations;
-            buttonLabelled(box, QStringLiteral("Отмена"))->click();
-        }
-    });
-    answering.start(10);
+    CancelEveryConfirmation answering(window_.get());
     QPushButton *removal = actions()->removal();
     QTest::mouseDClick(window_->windowHandle(), Qt::LeftButton, {},
                        removal->mapTo(window_.get(), removal->rect().center()));
     QCoreApplication::processEvents();
     answering.stop();
-    QCOMPARE(confirmations, 1);
+    QCOMPARE(answering.confirmations, 1);
     QVERIFY(QFileInfo::exists(home_->destination()));
 }
 
@@ -388,15 +402,7 @@ void ViewTest::pressesAroundAnAction()
     if (installedFirst)
         TempHome::writeFile(home_->destination(), shippedManifest());
     open();
-    int confirmations = 0;
-    QTimer answering; // answers every confirmation with "Отмена"
-    connect(&answering, &QTimer::timeout, window_.get(), [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            ++confirmations;
-            buttonLabelled(box, QStringLiteral("Отмена"))->click();
-        }
-    });
-    answering.start(10);
+    CancelEveryConfirmation answering(window_.get());
     if (second != QStringLiteral("removal"))
         workspace_->answerDelay = std::chrono::milliseconds(1200);
 
@@ -418,7 +424,7 @@ void ViewTest::pressesAroundAnAction()
     answering.stop();
     workspace_->finishLaunches();
     QVERIFY(window_->view()->model().installed());
-    QTEST(confirmations, "confirmations");
+    QTEST(answering.confirmations, "confirmations");
     QTEST(int(workspace_->opened.size()), "launches");
 }
 
