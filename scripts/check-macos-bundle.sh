@@ -80,7 +80,7 @@ inside_bundle() {
 # then the program's (the root of every load chain), in order; the first that names an existing
 # file is what dyld loads.
 check_loads() {
-    local file="$1" arch="$2" loader own="" command target resolved rpath entry owner
+    local file="$1" arch="$2" loader own="" command target resolved entry rpath_arch
     local -a rpaths rpath_owners commands targets
     loader=$(dirname "$file")
     rpaths=() rpath_owners=() commands=() targets=()
@@ -93,10 +93,10 @@ check_loads() {
         esac
     done < <(load_commands "$file" "$arch")
     if [[ "$file" != "$program" ]]; then
-        while IFS=$'\t' read -r command target; do
-            [[ "$command" == LC_RPATH ]] || continue
+        while IFS=$'\t' read -r rpath_arch target; do
+            [[ "$rpath_arch" == "$arch" ]] || continue
             rpaths+=("$target") rpath_owners+=("$contents/MacOS")
-        done < <(load_commands "$program" "$arch")
+        done <<<"$program_rpaths"
     fi
 
     local index=0 tried
@@ -179,6 +179,19 @@ if plutil -lint "$plist" >/dev/null; then
     [[ "$(value_of CFBundleLocalizations.0)" == ru ]] || fault "CFBundleLocalizations does not list ru"
 else
     fault "Info.plist does not read as a property list"
+fi
+
+# The program's LC_RPATH entries, "ARCH<tab>PATH" a line, read once: every file's @rpath may
+# fall back on them.
+program_rpaths=""
+if [[ -f "$program" ]]; then
+    for arch in $(lipo -archs "$program"); do
+        while IFS=$'\t' read -r command target; do
+            if [[ "$command" == LC_RPATH ]]; then
+                program_rpaths="$program_rpaths$arch"$'\t'"$target"$'\n'
+            fi
+        done < <(load_commands "$program" "$arch")
+    done
 fi
 
 # Every Mach-O file: universal, and loading only what the bundle or the system holds.
