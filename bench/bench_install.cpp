@@ -1,11 +1,13 @@
 // install() of the shipped manifest into a temporary home, against a floor in plain C++ that
 // does the same syncs: the same bytes read, hashed with SHA-256, written to a temporary file,
-// flushed to disk, read back, renamed, the folder flushed, and read back again. Also the variant
-// that first backs up an earlier release.
+// flushed to disk, read back, renamed, the folder flushed, and read back again. Both flush as the
+// file layer does on each system (F_FULLFSYNC on a Mac). Also the variant that first backs up an
+// earlier release.
 // Usage: bench_install RUNS
 
 #include "Stats.h"
 #include "engine/ExcelInstaller.h"
+#include "platform/PosixFile.h"
 #include "platform/Resources.h"
 
 #include <QCoreApplication>
@@ -37,7 +39,7 @@ std::string readFile(const std::string &path)
 void syncFolderOf(const std::string &path)
 {
     const int folder = open(path.substr(0, path.rfind('/')).c_str(), O_RDONLY | O_DIRECTORY);
-    if (folder < 0 || fsync(folder) != 0 || close(folder) != 0)
+    if (folder < 0 || PosixFile::syncFolder(folder) != 0 || close(folder) != 0)
         std::exit(2);
 }
 
@@ -46,7 +48,7 @@ void writeDurably(const std::string &path, const std::string &bytes)
     const std::string temporary = path + ".tmp";
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0 || write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()) ||
-        fdatasync(fd) != 0 || close(fd) != 0 || readFile(temporary) != bytes ||
+        PosixFile::syncFile(fd) != 0 || close(fd) != 0 || readFile(temporary) != bytes ||
         rename(temporary.c_str(), path.c_str()) != 0)
         std::exit(2);
     syncFolderOf(path);

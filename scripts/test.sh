@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks that every source is formatted and both GitHub workflows are
 # valid, builds, and runs every test through CTest; then the tests built as on a Mac (the cases
-# that need Linux switched off), the same suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, a short run of every fuzz target (FUZZ_SECONDS each, default 60),
-# the Debian package checked as installed, and one quick round of the benchmarks.
+# that need Linux switched off) and, from that build, every source the Mac build compiles
+# compiled for macOS (syntax only, against ../shared/macos-headers); the same suite built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, a short run of every fuzz target
+# (FUZZ_SECONDS each, default 60), the Debian package checked as installed, and one quick round
+# of the benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,9 +32,12 @@ cmake --build build --parallel "$jobs"
 ctest --test-dir build --output-on-failure
 
 echo "== The tests as a Mac builds them: the cases that need Linux skip"
-cmake -S . -B build-portable -DCMAKE_BUILD_TYPE=Debug -DBRIMO_LINUX_TESTS=OFF
+cmake -S . -B build-portable -DCMAKE_BUILD_TYPE=Debug -DBRIMO_LINUX_TESTS=OFF -DBRIMO_BENCH=ON
 cmake --build build-portable --parallel "$jobs"
 ctest --test-dir build-portable --output-on-failure
+
+echo "== What the Mac build compiles, compiled for macOS against Apple's published headers"
+python3 scripts/check-macos-compile.py build-portable
 
 echo "== The suite again, under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DBRIMO_SANITIZE=ON

@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""Compiles for macOS, syntax only, every C++ source the Mac build compiles: the program, the
+tests and benchmarks built there, and the tools, for arm64 and for x86_64 (macOS 13), against
+Apple's published C headers (../shared/macos-headers, or MACOS_HEADERS), Debian's libc++ headers
+and Qt's headers. A call, flag or field that macOS lacks (fdatasync, renameat2, O_PATH, st_mtim)
+is an error here as it is on a Mac, and so is an API newer than macOS 13.
+
+What it cannot see: Objective-C++ (.mm) files, for the header set has no AppKit or Foundation;
+linking; anything at run time; and Qt's own configuration, which stays Linux's (qconfig.h).
+
+The compile commands come from a Linux configure of the Mac build's targets (the cases that need
+Linux off, the benchmarks on) in BUILD_DIR (default build-macos-check), whose moc output is made
+first. A file that includes an SDK header the set lacks is named and left unchecked, not failed.
+Without the header set it says so and skips; with CI set, that fails.
+
+Usage: scripts/check-macos-compile.py [BUILD_DIR]
+"""
+
+import concurrent.futures
+import json
+import os
+import re
+import shlex
+import subprocess
+import sys
+
+TARGETS = ["arm64-apple-macos13", "x86_64-apple-macos13"]
+# The Linux-only backend: the Mac build compiles platform/macos/ in its place.
+LINUX_ONLY = ["src/platform/freedesktop/"]
+
+root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+headers = os.path.abspath(os.environ.get("MACOS_HEADERS", os.path.join(root, "..", "shared",
+                                                                        "macos-headers")))
+build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(root,
+                                                                           "build-macos-check"))
+
+
+def run(command, **options):
+    return subprocess.run(command, check=True, **options)
+
+
+def libcxx_headers(compiler):
+    version = subprocess.run([compiler, "-dumpversion"], capture_output=True, text=True,
+                             check=True).stdout.split(".")[0]
+    path = f"/usr/lib/llvm-{version}/include/c++/v1"
+    if not os.path.isdir(path):
+        sys.exit(f"FAIL: libc++'s headers for clang {version} are missing at {path} "
+                 f"(Debian: libc++-{version}-dev)")
+    return path
+
+
+def configure():
+    run(["cmake", "-S", root, "-B", build, "-DCMAKE_BUILD_TYPE=Debug", "-DBRIMO_LINUX_TESTS=OFF",
+         "-DBRIMO_BENCH=ON", "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON",
+         # moc's output only: not the libraries each target links.
+         "-DCMAKE_AUTOGEN_ORIGIN_DEPENDS=OFF"], stdout=subprocess.DEVNULL)
+    targets = subprocess.run(["cmake", "--build", build, "--target", "help"], capture_output=True,
+                             text=True, check=True).stdout
+    autogen = sorted(set(re.findall(r"^\.\.\. (\S+_autogen)$", targets, re.MULTILINE)))
+    run(["cmake", "--build", build, "--parallel", str(os.cpu_count() or 2), "--target", *autogen],
+        stdout=subprocess.DEVNULL)
+
+
+# What a compile command says about the code (defines, include folders, language level,
+# warnings), without what it says about the output (object, dependencies, debug information,
+# position independence, sanitizers).
+def source_flags(entry):
+    words = shlex.split(entry["command"])[1:]
+    kept = []
+    skip = False
+    for word in words:
+        if skip:
+            skip = False
+        elif word in ("-o", "-MF", "-MT", "-MQ"):
+            skip = True
+        elif word in ("-c", "-MD", "-MMD", "-fPIC", "-fPIE", "-g") or word.startswith(
+                ("-fsanitize", "-fno-sanitize", "-g")) or word == entry["file"]:
+            pass
+        else:
+            kept.append(word.replace("/mkspecs/linux-g++", "/mkspecs/macx-clang"))
+    return kept
+
+
+def macos_flags(target, libcxx):
+    return ["-target", target, "-fsyntax-only", "-nostdinc++",
+            "-D__ENVIRONMENT_OS_VERSION_MIN_REQUIRED__=130000",
+            "-isystem", os.path.join(headers, "shim", "libcxx"), "-isystem", libcxx,
+            "-isystem", os.path.join(headers, "shim", "usr", "include"),
+            "-isysroot", os.path.join(headers, "sysroot"),
+            "-Werror=unguarded-availability-new"]
+
+
+def missing_header(output, known):
+    """The SDK header the set lacks that stopped the compile, if that is what stopped it."""
+    for name in re.findall(r"fatal error: '([^']+)' file not found", output):
+        if name in known and not os.path.exists(os.path.join(headers, "sysroot", "usr",
+                                                             "include", name)):
+            return name
+    return None
+
+
+def main():
+    if not os.path.isdir(os.path.join(headers, "sysroot")):
+        if os.environ.get("CI"):
+            print(f"FAIL: no macOS header set at {headers}: CI checks the Mac build with it",
+                  file=sys.stderr)
+            return 1
+        print(f"Skipped: the macOS compile check, for there is no macOS header set at {headers}")
+        return 0
+    compiler = os.environ.get("MACOS_CHECK_CXX", "clang++")
+    libcxx = libcxx_headers(compiler)
+    configure()
+    with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as file:
+        entries = [entry for entry in json.load(file)
+                   if not any(os.path.relpath(entry["file"], root).startswith(prefix)
+                              for prefix in LINUX_ONLY)]
+    with open(os.path.join(headers, "sysroot", "HEADER-INDEX.txt"), encoding="utf-8") as file:
+        known = {line.strip() for line in file if line.strip() and not line.startswith("#")}
+
+    def check(job):
+        target, entry = job
+        command = [compiler, *macos_flags(target, libcxx), *source_flags(entry), entry["file"]]
+        result = subprocess.run(command, cwd=entry["directory"], capture_output=True, text=True)
+        return target, entry["file"], result
+
+    jobs = [(target, entry) for target in TARGETS for entry in entries]
+    passed = failed = unchecked = 0
+    with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 2) as pool:
+        for target, source, result in pool.map(check, jobs):
+            shown = os.path.relpath(source, root)
+            if result.returncode == 0:
+                passed += 1
+                continue
+            header = missing_header(result.stderr, known)
+            if header:
+                unchecked += 1
+                print(f"UNCHECKED ({target}): {shown}: the macOS header set lacks <{header}>")
+                continue
+            failed += 1
+            errors = [line for line in result.stderr.splitlines() if "error:" in line]
+            print(f"FAIL ({target}): {shown}")
+            for line in errors[:20]:
+                print(f"    {line}")
+    print(f"macOS compile check: {len(entries)} files for each of {', '.join(TARGETS)}")
+    print(f"{passed} passed, {failed} failed" + (f", {unchecked} skipped" if unchecked else ""))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
