@@ -41,6 +41,18 @@ std::shared_ptr<InstallerModel> modelIn(const TempHome &home)
     return InstallerModel::create(workspace, resource, home.path());
 }
 
+// What reaches the handler Qt had before the log's own: each of our lines with its level.
+QList<std::pair<QtMsgType, QString>> &passedOn()
+{
+    static QList<std::pair<QtMsgType, QString>> lines;
+    return lines;
+}
+
+void recordPassedOn(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    passedOn().append({type, message});
+}
+
 QString logOf(const TempHome &home)
 {
     QFile file(SupportLog::location(home.path()));
@@ -60,6 +72,8 @@ private slots:
     void eachPathWritesItsLines();
     void startFacts();
     void aFullLogDropsItsOlderHalf();
+    void failuresGoOnAsWarnings_data();
+    void failuresGoOnAsWarnings();
     void aHostileLogPlaceChangesNothing_data();
     void aHostileLogPlaceChangesNothing();
 };
@@ -67,6 +81,8 @@ private slots:
 void SupportLogTest::initTestCase()
 {
     qunsetenv("XDG_STATE_HOME"); // the log goes under each test's home
+    // Stands for Qt's own handler, which on a Mac sends every line to the unified log.
+    qInstallMessageHandler(recordPassedOn);
 }
 
 void SupportLogTest::eachPathWritesItsLines_data()
@@ -231,6 +247,56 @@ void SupportLogTest::aFullLogDropsItsOlderHalf()
     QCOMPARE(home.privateFilesLeft(), QStringList());
     const QStringList left = TempHome::entries(QFileInfo(SupportLog::location(home.path())).path());
     QCOMPARE(left, QStringList{"installer.log"});
+}
+
+// The unified log keeps a warning on disk and info in memory only: a failure, a lock given up
+// and a volume without locks go on as warnings, every other fact as info.
+void SupportLogTest::failuresGoOnAsWarnings_data()
+{
+    QTest::addColumn<Scene>("scene");
+    QTest::addColumn<QStringList>("warnings"); // how each warning starts, in order
+    QTest::newRow("an install") << Scene::FreshInstall << QStringList();
+    QTest::newRow("a failed write")
+        << Scene::FailedWrite << QStringList{"failed: Не удалось создать папку"};
+    QTest::newRow("a lock given up")
+        << Scene::LockWaitedFor
+        << QStringList{"~/Library/Containers/com.microsoft.Excel/Data/Documents/wef: another "
+                       "process holds the lock: gave up after",
+                       "failed: "};
+}
+
+void SupportLogTest::failuresGoOnAsWarnings()
+{
+    QFETCH(Scene, scene);
+    QFETCH(QStringList, warnings);
+    TempHome home;
+    SupportLog::start(home.path());
+    const auto model = modelIn(home);
+    std::optional<LockHolder> holder;
+    if (scene == Scene::FailedWrite) {
+        prepare(home, Before::EarlierRelease);
+        TempHome::writeFile(home.backupDirectory(), "a file where the folder should be");
+    } else if (scene == Scene::LockWaitedFor) {
+        QDir().mkpath(home.targetDirectory());
+        holder.emplace(home.targetDirectory(), 3000); // longer than an action waits
+        QVERIFY(holder->held());
+    }
+    passedOn().clear();
+    model->install();
+    QStringList seen;
+    int infos = 0;
+    for (const auto &[type, message] : passedOn()) {
+        if (type == QtWarningMsg)
+            seen.append(message);
+        else if (type == QtInfoMsg)
+            ++infos;
+        else
+            QFAIL(qPrintable(QStringLiteral("neither info nor warning: ") + message));
+    }
+    QVERIFY(infos >= 1); // the action's start, at least
+    QCOMPARE(seen.size(), warnings.size());
+    for (qsizetype i = 0; i < seen.size(); ++i)
+        QVERIFY2(seen[i].startsWith(warnings[i]), qPrintable(seen[i]));
 }
 
 // A link to elsewhere, a FIFO or a folder at the log's name, or the log's folder on a full

@@ -93,11 +93,12 @@ void InstallerModel::logStartFacts() const
 
 void InstallerModel::fail(const std::exception &error)
 {
+    // A warning: the Mac's unified log keeps those on disk, where it keeps info in memory only.
     if (const auto *fileError = dynamic_cast<const FileError *>(&error))
-        qCInfo(installerLog, "failed: %s (errno %d: %s)", error.what(), fileError->code(),
-               fileError->code() ? std::strerror(fileError->code()) : "no call failed");
+        qCWarning(installerLog, "failed: %s (errno %d: %s)", error.what(), fileError->code(),
+                  fileError->code() ? std::strerror(fileError->code()) : "no call failed");
     else
-        qCInfo(installerLog, "failed: %s", error.what());
+        qCWarning(installerLog, "failed: %s", error.what());
     const auto *userFacing = dynamic_cast<const UserFacingError *>(&error);
     write(headline_, failureHeadline);
     // Anything else (running out of memory, say) has no text fit to show.

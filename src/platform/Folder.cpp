@@ -109,14 +109,15 @@ void Folder::lock() const
     const QByteArray shown = SupportLog::shown(path_).toUtf8();
     while (retried([&] { return ::flock(handle_.get(), LOCK_EX | LOCK_NB); }) != 0) {
         const int code = errno;
+        // Warnings, which the Mac's unified log keeps: no lock, or no action.
         if (unsupported(code) || code == ENOLCK) {
-            qCInfo(filesLog, "%s: the volume refuses locks (errno %d): going on without one",
-                   shown.constData(), code);
+            qCWarning(filesLog, "%s: the volume refuses locks (errno %d): going on without one",
+                      shown.constData(), code);
             return;
         }
         if (code == EWOULDBLOCK && deadline.hasExpired())
-            qCInfo(filesLog, "%s: another process holds the lock: gave up after %lld ms",
-                   shown.constData(), qlonglong(waited.elapsed()));
+            qCWarning(filesLog, "%s: another process holds the lock: gave up after %lld ms",
+                      shown.constData(), qlonglong(waited.elapsed()));
         if (code != EWOULDBLOCK || deadline.hasExpired())
             throw FileError(Operation::Lock, path_, code);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

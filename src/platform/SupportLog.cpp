@@ -150,7 +150,9 @@ void handle(QtMsgType type, const QMessageLogContext &context, const QString &me
         }
         writing = false;
     }
-    // Also where Qt would have put it: the terminal, or on a Mac the unified log.
+    // Also to Qt's own handler: on a Mac it writes every line to the unified log (which keeps
+    // a warning on disk and info in memory only) and to stderr too unless told otherwise;
+    // elsewhere to stderr.
     if (log.previous)
         log.previous(type, context, fact);
 }
