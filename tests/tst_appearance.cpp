@@ -1,4 +1,5 @@
 #include "FakeWorkspace.h"
+#include "Pixels.h"
 #include "TempHome.h"
 #include "TestManifests.h"
 #include "platform/Resources.h"
@@ -20,6 +21,8 @@
 // The window in each of its start states, and the removal alert, compared pixel by pixel with
 // the pictures in tests/reference: a change of the code behind the window must not change what
 // it shows. BRIMO_WRITE_REFERENCES=1 writes the pictures anew instead.
+
+using namespace Pixels;
 
 namespace {
 
@@ -50,45 +53,6 @@ QString difference(const QImage &actual, const QImage &expected)
         .arg(differing)
         .arg(first.x())
         .arg(first.y());
-}
-
-// `colour` drawn over `background`, as a painter blends a translucent colour.
-QColor over(const QColor &colour, const QColor &background)
-{
-    const auto mix = [&](int top, int bottom) {
-        return qRound(top * colour.alphaF() + bottom * (1 - colour.alphaF()));
-    };
-    return QColor(mix(colour.red(), background.red()), mix(colour.green(), background.green()),
-                  mix(colour.blue(), background.blue()));
-}
-
-// Whether some pixel in `area` is `colour`, give or take what antialiasing leaves.
-bool shows(const QImage &picture, const QRect &area, const QColor &colour)
-{
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor pixel = picture.pixelColor(x, y);
-            if (qAbs(pixel.red() - colour.red()) <= 12 &&
-                qAbs(pixel.green() - colour.green()) <= 12 &&
-                qAbs(pixel.blue() - colour.blue()) <= 12)
-                return true;
-        }
-    }
-    return false;
-}
-
-QPalette darkPalette()
-{
-    QPalette dark;
-    const QColor window(0x1e, 0x1e, 0x1e), text(0xff, 0xff, 0xff);
-    for (const auto &[role, colour] :
-         {std::pair(QPalette::Window, window), std::pair(QPalette::Base, QColor(0x2a, 0x2a, 0x2a)),
-          std::pair(QPalette::Button, QColor(0x3a, 0x3a, 0x3a)),
-          std::pair(QPalette::WindowText, text), std::pair(QPalette::Text, text),
-          std::pair(QPalette::ButtonText, text),
-          std::pair(QPalette::PlaceholderText, QColor(0xff, 0xff, 0xff, 0x80))})
-        dark.setColor(role, colour);
-    return dark;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ui/Style.h"
 
+#include "ui/SecondaryTextColour.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QPushButton>
@@ -22,30 +24,40 @@ void Style::apply(QWidget *widget, const TextRole &role)
 
 namespace {
 
-// Keeps a button's label in the palette's dimmed text: a button draws its label in its own
-// palette's button text, which must be set anew whenever the palette it inherits changes (the
-// system switching between light and dark).
-class DimmedLabel : public QObject {
+// Keeps a widget's secondary text in the platform's secondary colour, taken again whenever the
+// palette it inherits changes (the system switching between light and dark). A label draws in
+// its foreground role and a button its label in its button text, both looked up when they
+// paint; the colour goes into the widget's own palette, since the platform's may be one that no
+// palette role holds.
+class SecondaryColour : public QObject {
 public:
-    explicit DimmedLabel(QWidget *button) : QObject(button) { follow(button); }
+    explicit SecondaryColour(QWidget *widget) : QObject(widget)
+    {
+        follow(widget);
+        widget->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::PaletteChange)
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
             follow(static_cast<QWidget *>(watched));
         return false;
     }
 
 private:
-    static void follow(QWidget *button)
+    static void follow(QWidget *widget)
     {
-        QPalette colours = button->palette();
-        const QColor dimmed = colours.color(QPalette::PlaceholderText);
-        if (colours.color(QPalette::ButtonText) == dimmed)
+        const QWidget *parent = widget->parentWidget();
+        const QColor colour =
+            secondaryTextColour(parent ? parent->palette() : QApplication::palette(widget));
+        const QPalette::ColorRole role =
+            widget->inherits("QAbstractButton") ? QPalette::ButtonText : QPalette::PlaceholderText;
+        QPalette colours = widget->palette();
+        if (colours.color(role) == colour)
             return; // also ends the change that setting it causes
-        colours.setColor(QPalette::ButtonText, dimmed);
-        button->setPalette(colours);
+        colours.setColor(role, colour);
+        widget->setPalette(colours);
     }
 };
 
@@ -53,10 +65,8 @@ private:
 
 void Style::dim(QWidget *widget)
 {
-    // A label draws in its foreground role, looked up when it paints.
     widget->setForegroundRole(QPalette::PlaceholderText);
-    if (widget->inherits("QAbstractButton"))
-        widget->installEventFilter(new DimmedLabel(widget));
+    new SecondaryColour(widget);
 }
 
 void Style::tint(QWidget *widget, const QColor &colour)

@@ -50,7 +50,8 @@ QFont font(const TextRole &role);
 // Gives the widget the role's font and, for a secondary text, the dimmed colour.
 void apply(QWidget *widget, const TextRole &role);
 
-// The platform's dimmed text, for secondary texts and buttons; follows light and dark.
+// The platform's secondary text colour (secondaryTextColour()), for secondary texts and
+// buttons; follows light and dark.
 void dim(QWidget *widget);
 
 // Text in `colour`, whatever the appearance.

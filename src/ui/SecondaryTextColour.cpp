@@ -1,0 +1,6 @@
+#include "ui/SecondaryTextColour.h"
+
+QColor secondaryTextColour(const QPalette &palette)
+{
+    return palette.color(QPalette::PlaceholderText);
+}
