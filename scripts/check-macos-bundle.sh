@@ -21,10 +21,10 @@ fault() {
 }
 
 # Whether the file starts as a Mach-O file does: thin (32 or 64 bits, either byte order) or
-# universal.
+# universal (32- or 64-bit table).
 is_macho() {
     case "$(od -An -tx1 -N4 "$1" | tr -d ' \n')" in
-    feedface | feedfacf | cefaedfe | cffaedfe | cafebabe | bebafeca) return 0 ;;
+    feedface | feedfacf | cefaedfe | cffaedfe | cafebabe | bebafeca | cafebabf | bfbafeca) return 0 ;;
     *) return 1 ;;
     esac
 }
@@ -48,9 +48,11 @@ normalized() {
 
 # The load commands of `file` for `arch`, one a line: the command, a tab, the path it names
 # (otool -l prints "cmd LC_..." and then "name PATH (offset N)" or "path PATH (offset N)").
+# Fails when otool cannot read them.
 load_commands() {
-    local key value command=""
-    otool -arch "$2" -l "$1" | tail -n +2 | while read -r key value; do
+    local key value command="" listing
+    listing=$(otool -arch "$2" -l "$1") || return 1
+    tail -n +2 <<<"$listing" | while read -r key value; do
         case "$key" in
         cmd) command="$value" ;;
         name | path) printf '%s\t%s\n' "$command" "${value% (offset *)}" ;;
@@ -76,14 +78,45 @@ inside_bundle() {
     esac
 }
 
+is_system() {
+    case "$1" in
+    /usr/lib/* | /System/Library/*) return 0 ;;
+    *) return 1 ;;
+    esac
+}
+
+# Where `path` physically is, every link on the way followed; nothing when it leads nowhere.
+physical() {
+    local path="$1" folder target hops=0
+    while ((hops < 32)); do
+        folder=$(cd -P "$(dirname "$path")" 2>/dev/null && pwd -P) || return 0
+        path="$folder/$(basename "$path")"
+        if [[ ! -L "$path" ]]; then
+            [[ ! -e "$path" ]] || echo "$path"
+            return 0
+        fi
+        target=$(readlink "$path")
+        case "$target" in
+        /*) path="$target" ;;
+        *) path="$folder/$target" ;;
+        esac
+        hops=$((hops + 1))
+    done
+}
+
 # Checks what `file` loads for `arch`. @rpath is tried against the file's own LC_RPATH entries,
 # then the program's (the root of every load chain), in order; the first that names an existing
-# file is what dyld loads.
+# file is what dyld loads. An entry outside the bundle tried before it is a fault even where
+# nothing is there on this machine: on a user's Mac that has it, dyld loads that instead.
 check_loads() {
-    local file="$1" arch="$2" loader own="" command target resolved entry rpath_arch
+    local file="$1" arch="$2" loader own="" command target resolved entry rpath_arch listing
     local -a rpaths rpath_owners commands targets
     loader=$(dirname "$file")
     rpaths=() rpath_owners=() commands=() targets=()
+    if ! listing=$(load_commands "$file" "$arch"); then
+        fault "$file ($arch): otool cannot read its load commands"
+        return 0
+    fi
     while IFS=$'\t' read -r command target; do
         case "$command" in
         LC_ID_DYLIB) own="$target" ;;
@@ -91,7 +124,7 @@ check_loads() {
         LC_LOAD_DYLIB | LC_LOAD_WEAK_DYLIB | LC_REEXPORT_DYLIB | LC_LOAD_UPWARD_DYLIB | \
             LC_LAZY_LOAD_DYLIB) commands+=("$command") targets+=("$target") ;;
         esac
-    done < <(load_commands "$file" "$arch")
+    done <<<"$listing"
     if [[ "$file" != "$program" ]]; then
         while IFS=$'\t' read -r rpath_arch target; do
             [[ "$rpath_arch" == "$arch" ]] || continue
@@ -99,7 +132,7 @@ check_loads() {
         done <<<"$program_rpaths"
     fi
 
-    local index=0 tried
+    local index=0 tried elsewhere
     while ((index < ${#targets[@]})); do
         command="${commands[$index]}" target="${targets[$index]}"
         index=$((index + 1))
@@ -107,7 +140,7 @@ check_loads() {
         resolved=""
         case "$target" in
         @rpath/*)
-            tried=""
+            tried="" elsewhere=""
             local slot=0
             while ((slot < ${#rpaths[@]})); do
                 entry=$(expanded "${rpaths[$slot]}" "${rpath_owners[$slot]}")
@@ -119,9 +152,14 @@ check_loads() {
                     resolved="$entry"
                     break
                 fi
+                is_system "$entry" || inside_bundle "$entry" || elsewhere="$elsewhere $entry"
             done
             if [[ -z "$resolved" ]]; then
                 fault "$file ($arch): $command $target resolves to no file (tried:${tried:- no LC_RPATH})"
+                continue
+            fi
+            if [[ -n "$elsewhere" ]] && inside_bundle "$resolved"; then
+                fault "$file ($arch): $command $target is looked for first outside the bundle, at$elsewhere"
                 continue
             fi
             ;;
@@ -134,9 +172,7 @@ check_loads() {
             resolved=$(normalized "$resolved")
             ;;
         esac
-        case "$resolved" in
-        /usr/lib/* | /System/Library/*) continue ;;
-        esac
+        is_system "$resolved" && continue
         if ! inside_bundle "$resolved"; then
             fault "$file ($arch): $command $target resolves to $resolved, outside the bundle"
         elif [[ ! -e "$resolved" ]]; then
@@ -146,9 +182,11 @@ check_loads() {
 }
 
 # Plugins: the two the window loads, nothing else.
-found_plugins=$(cd "$contents/PlugIns" 2>/dev/null && find . -type f | sed 's|^\./||' | sort)
+found_plugins=$(cd "$contents/PlugIns" 2>/dev/null && find . -type f | sed 's|^\./||' | sort ||
+    true)
+found_plugins=${found_plugins:-nothing}
 [[ "$found_plugins" == "$(sort <<<"$wanted_plugins")" ]] ||
-    fault "Contents/PlugIns holds other than the two plugins: ${found_plugins:-nothing}"
+    fault "Contents/PlugIns holds other than the two plugins: ${found_plugins//$'\n'/ }"
 [[ -d "$contents/Frameworks/QtWidgets.framework" ]] || fault "Qt was not copied in"
 
 for resource in manifest.xml AppIcon.icns AppIcon.png AppIcon@2x.png qtbase_ru.qm qt.conf; do
@@ -181,16 +219,28 @@ else
     fault "Info.plist does not read as a property list"
 fi
 
+# Every link in the bundle leads to a file inside it: a framework or plugin folder linked to a
+# Qt elsewhere passes every path test, and dyld loads that Qt.
+while IFS= read -r -d '' link; do
+    target=$(physical "$link")
+    if [[ -z "$target" ]]; then
+        fault "$link is a link that leads nowhere"
+    elif ! inside_bundle "$target"; then
+        fault "$link is a link to $target, outside the bundle"
+    fi
+done < <(find "$contents" -type l -print0 2>/dev/null)
+
 # The program's LC_RPATH entries, "ARCH<tab>PATH" a line, read once: every file's @rpath may
-# fall back on them.
+# fall back on them. (Its own check below says so if otool cannot read them.)
 program_rpaths=""
 if [[ -f "$program" ]]; then
-    for arch in $(lipo -archs "$program"); do
+    for arch in $(lipo -archs "$program" 2>/dev/null || true); do
+        listing=$(load_commands "$program" "$arch" 2>/dev/null) || continue
         while IFS=$'\t' read -r command target; do
             if [[ "$command" == LC_RPATH ]]; then
                 program_rpaths="$program_rpaths$arch"$'\t'"$target"$'\n'
             fi
-        done < <(load_commands "$program" "$arch")
+        done <<<"$listing"
     done
 fi
 
@@ -199,7 +249,10 @@ machos=0
 while IFS= read -r -d '' file; do
     is_macho "$file" || continue
     machos=$((machos + 1))
-    archs=$(lipo -archs "$file")
+    if ! archs=$(lipo -archs "$file") || [[ -z "${archs// /}" ]]; then
+        fault "$file: lipo cannot read its architectures"
+        continue
+    fi
     [[ " $archs " == *" arm64 "* && " $archs " == *" x86_64 "* ]] ||
         fault "$file is built for $archs only"
     for arch in $archs; do

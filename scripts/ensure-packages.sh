@@ -7,7 +7,8 @@ build=(build-essential cmake qt6-base-dev qt6-base-dev-tools qt6-translations-l1
 case "${1:-build}" in
     build) wanted=("${build[@]}") ;;
     test) wanted=("${build[@]}" libxml2-utils clang clang-format libclang-rt-14-dev libc++-14-dev
-                   libboost-url1.81-dev strace dpkg-dev fonts-dejavu-core fuse3 python3-pyfuse3) ;;
+                   lld llvm libboost-url1.81-dev strace dpkg-dev fonts-dejavu-core fuse3
+                   python3-pyfuse3) ;;
     fuzz) wanted=("${build[@]}" clang libclang-rt-14-dev libboost-url1.81-dev) ;;
     package) wanted=("${build[@]}" dpkg-dev strace) ;;
     run) wanted=("${build[@]}" xvfb xauth x11-utils imagemagick) ;;

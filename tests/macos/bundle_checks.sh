@@ -1,32 +1,118 @@
 #!/usr/bin/env bash
 # The Mac packaging's checks of a finished bundle (scripts/check-macos-bundle.sh) and its
-# strip, sign and zip step (scripts/sign-macos-bundle.sh), run here on a small fake bundle with
-# stand-ins for Apple's tools (tests/macos/tools) ahead on PATH. Each case changes one thing in a
-# bundle that passes, and says whether the check must accept it and, if not, what it must say.
+# strip, sign and zip step (scripts/sign-macos-bundle.sh), run here on a small bundle of real
+# Mach-O files made with Debian's LLVM (clang for macOS, ld64.lld, llvm-lipo), with stand-ins
+# for Apple's tools (tests/macos/tools) ahead on PATH: otool and lipo read the real files with
+# LLVM's tools; plutil, codesign, ditto, stat and strip are what this machine cannot have. Each
+# case changes one thing in a bundle that passes, and says whether the check must accept it and,
+# if not, every fault it must print, each a whole line. The bundle is reached through a link,
+# as a Mac reaches its temporary folders (/var -> /private/var); the check names physical paths.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 scripts="$here/../../scripts"
-export PATH="$here/tools:$PATH"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
-# A fake Mach-O file: the universal magic bytes, then what the otool and lipo stand-ins read.
+# On a Mac, the workflow checks its real bundle with Apple's own tools; the LLVM these rows make
+# their files with is Debian's.
+if [[ "$(uname)" == Darwin ]]; then
+    echo "SKIP: the bundle checks' own tests make their Mach-O files with Debian's LLVM"
+    exit 77
+fi
+llvm_bin=$(dirname "$(readlink -f "$(command -v clang || echo /nonexistent/clang)")")
+for tool in clang ld64.lld llvm-lipo llvm-objdump; do
+    if [[ ! -x "$llvm_bin/$tool" ]]; then
+        echo "FAIL: no $tool beside clang in $llvm_bin: install Debian's clang, lld and llvm"
+        exit 1
+    fi
+done
+export PATH="$here/tools:$llvm_bin:$PATH"
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir "$scratch/physical"
+ln -s physical "$scratch/linked"
+work="$scratch/linked"
+real="$scratch/physical"
+
+# What every file is linked from, per architecture: a function, a main, and a libSystem that
+# defines only the stub binder dyld would provide.
+kit="$real/kit"
+archs_all="arm64 x86_64"
+for arch in $archs_all; do
+    mkdir -p "$kit/$arch"
+    compile() { clang -target "$arch-apple-macos13" -x c -c - -o "$kit/$arch/$1.o"; }
+    echo 'int brimo_code(void) { return 0; }' | compile code
+    echo 'int main(void) { return 0; }' | compile main
+    printf '%s\n' 'void binder(void) __asm__("dyld_stub_binder");' 'void binder(void) {}' |
+        compile binder
+    ld64.lld -arch "$arch" -platform_version macos 13.0 13.0 -dylib \
+        -install_name /usr/lib/libSystem.B.dylib -o "$kit/$arch/libSystem.dylib" "$kit/$arch/binder.o"
+done
+
+# A library for `arch` whose install name is `name`, for a file to load under that name.
+library_named() {
+    local file
+    file="$kit/$1/named-$(printf '%s' "$2" | cksum | tr ' ' -).dylib"
+    [[ -f "$file" ]] || ld64.lld -arch "$1" -platform_version macos 13.0 13.0 -dylib \
+        -install_name "$2" -o "$file" "$kit/$1/code.o" "$kit/$1/libSystem.dylib"
+    echo "$file"
+}
+
+# A real Mach-O file: macho FILE KIND ARCHS [COMMAND PATH]..., KIND program, library or plugin
+# (a loadable bundle, as Qt builds its plugins), universal when ARCHS names two, with a load
+# command for each "id PATH", "rpath PATH", "load PATH" or "weak PATH", in that order.
 macho() {
-    local file="$1"
-    shift
+    local file="$1" kind="$2" archs="$3" arch spec
+    shift 3
     mkdir -p "$(dirname "$file")"
-    { printf '\312\376\272\276\n'; printf '%s\n' "$@"; } >"$file"
+    local -a thin
+    thin=()
+    for arch in $archs; do
+        local -a args
+        case "$kind" in
+        program) args=("$kit/$arch/main.o") ;;
+        library) args=(-dylib "$kit/$arch/code.o") ;;
+        plugin) args=(-bundle "$kit/$arch/code.o") ;;
+        esac
+        for spec in "$@"; do
+            case "$spec" in
+            "id "*) args+=(-install_name "${spec#id }") ;;
+            "rpath "*) args+=(-rpath "${spec#rpath }") ;;
+            "load "*) args+=("$(library_named "$arch" "${spec#load }")") ;;
+            "weak "*) args+=(-weak_library "$(library_named "$arch" "${spec#weak }")") ;;
+            esac
+        done
+        ld64.lld -arch "$arch" -platform_version macos 13.0 13.0 -o "$file.$arch" "${args[@]}" \
+            "$kit/$arch/libSystem.dylib"
+        thin+=("$file.$arch")
+    done
+    if ((${#thin[@]} == 1)); then
+        mv "${thin[0]}" "$file"
+    else
+        llvm-lipo -create "${thin[@]}" -output "$file"
+        rm -f "${thin[@]}"
+    fi
 }
 
 qt_frameworks=(QtCore QtGui QtWidgets QtDBus)
 qt_binary() { echo "$1.framework/Versions/A/$1"; }
 
 # A bundle as macdeployqt leaves it: the program built for `program_archs`, the program and the
-# plugins referring to Qt through `qt_via` (@rpath, @loader_path or @executable_path).
+# plugins referring to Qt through `qt_via` (@rpath, @loader_path or @executable_path), the
+# frameworks with their own links (Versions/Current, the binary at the top). Made once for each
+# form, then copied.
 make_bundle() {
     local app="$1" program_archs="${2:-arm64 x86_64}" qt_via="${3:-@rpath}"
-    local contents="$app/Contents" framework
+    local made="$kit/bundle-${program_archs// /-}-$qt_via"
     rm -rf "$app"
+    if [[ ! -d "$made" ]]; then
+        build_bundle "$made" "$program_archs" "$qt_via"
+    fi
+    cp -R -P "$made" "$app"
+}
+
+build_bundle() {
+    local app="$1" program_archs="$2" qt_via="$3"
+    local contents="$app/Contents" framework
     local program_refs=() plugin_refs=()
     for framework in QtCore QtGui QtWidgets; do
         case "$qt_via" in
@@ -38,17 +124,19 @@ make_bundle() {
             plugin_refs+=("load @executable_path/../Frameworks/$(qt_binary $framework)") ;;
         esac
     done
-    macho "$contents/MacOS/brimo-excel-installer" "archs $program_archs" \
+    macho "$contents/MacOS/brimo-excel-installer" program "$program_archs" \
         "rpath @executable_path/../Frameworks" "${program_refs[@]}" \
         "load /System/Library/Frameworks/AppKit.framework/Versions/C/AppKit" \
-        "load /usr/lib/libc++.1.dylib" "load /usr/lib/libSystem.B.dylib"
+        "load /usr/lib/libc++.1.dylib"
     for framework in "${qt_frameworks[@]}"; do
-        macho "$contents/Frameworks/$(qt_binary $framework)" "archs arm64 x86_64" \
+        macho "$contents/Frameworks/$(qt_binary $framework)" library "$archs_all" \
             "id @rpath/$(qt_binary $framework)" "rpath @loader_path/../../.." \
-            "load @rpath/$(qt_binary QtCore)" "load /usr/lib/libSystem.B.dylib"
+            "load @rpath/$(qt_binary QtCore)"
+        ln -s A "$contents/Frameworks/$framework.framework/Versions/Current"
+        ln -s "Versions/Current/$framework" "$contents/Frameworks/$framework.framework/$framework"
     done
     for plugin in platforms/libqcocoa.dylib styles/libqmacstyle.dylib; do
-        macho "$contents/PlugIns/$plugin" "archs arm64 x86_64" "id lib$(basename "$plugin")" \
+        macho "$contents/PlugIns/$plugin" plugin "$archs_all" \
             "rpath @loader_path/../../Frameworks" "${plugin_refs[@]}" \
             "weak @rpath/$(qt_binary QtDBus)"
     done
@@ -82,32 +170,70 @@ write_plist() {
 PLIST
 }
 
+# `file` made universal with a 64-bit table (magic cafebabf), which LLVM's lipo cannot write:
+# the same slices at the same offsets, the header rewritten.
+widen_table() {
+    python3 - "$1" <<'PY'
+import struct, sys
+path = sys.argv[1]
+data = bytearray(open(path, "rb").read())
+magic, count = struct.unpack(">II", data[:8])
+assert magic == 0xCAFEBABE
+slices = [struct.unpack(">IIIII", data[8 + 20 * i:28 + 20 * i]) for i in range(count)]
+table = struct.pack(">II", 0xCAFEBABF, count) + b"".join(
+    struct.pack(">IIQQII", cpu, sub, offset, size, align, 0)
+    for cpu, sub, offset, size, align in slices)
+assert len(table) <= min(offset for _, _, offset, _, _ in slices)
+data[:len(table)] = table
+open(path, "wb").write(data)
+PY
+}
+
+# The bundle as the test reaches it, and as the check names it.
 app="$work/Бримо AI.app"
+named="$real/Бримо AI.app"
 contents="$app/Contents"
 program="$contents/MacOS/brimo-excel-installer"
 cocoa="$contents/PlugIns/platforms/libqcocoa.dylib"
+named_program="$named/Contents/MacOS/brimo-excel-installer"
+named_cocoa="$named/Contents/PlugIns/platforms/libqcocoa.dylib"
 outside="$work/Qt/6.9.2/macos/lib"
+named_outside="$real/Qt/6.9.2/macos/lib"
 for framework in "${qt_frameworks[@]}"; do
-    macho "$outside/$(qt_binary $framework)" "archs arm64 x86_64" "id @rpath/$(qt_binary $framework)"
+    macho "$outside/$(qt_binary $framework)" library "$archs_all" "id @rpath/$(qt_binary $framework)"
 done
+core=$(qt_binary QtCore)
+gui=$(qt_binary QtGui)
+widgets=$(qt_binary QtWidgets)
+bundle_rpath='rpath @executable_path/../Frameworks'
+program_loads=("load @rpath/$core" "load @rpath/$gui" "load @rpath/$widgets")
 
 # Each case: its name, how to change the bundle (a shell command run after make_bundle), and
-# "accepted" or the text the check must print.
+# "accepted" or every fault the check must print, each after a "|".
 cases=(
     "@rpath with the program's LC_RPATH|:|accepted"
-    "@loader_path, as macdeployqt writes it with -executable|make_bundle \"\$app\" 'arm64 x86_64' @loader_path|accepted"
-    "@executable_path|make_bundle \"\$app\" 'arm64 x86_64' @executable_path|accepted"
-    "an absolute path to a Qt outside|macho \"\$program\" 'archs arm64 x86_64' \"load $outside/$(qt_binary QtCore)\"|$program (arm64): LC_LOAD_DYLIB $outside/$(qt_binary QtCore) resolves to $outside/$(qt_binary QtCore), outside the bundle"
-    "a relative path that climbs out|macho \"\$cocoa\" 'archs arm64 x86_64' 'load @loader_path/../../../../Qt/6.9.2/macos/lib/$(qt_binary QtGui)'|$cocoa (arm64): LC_LOAD_DYLIB @loader_path/../../../../Qt/6.9.2/macos/lib/$(qt_binary QtGui) resolves to $outside/$(qt_binary QtGui), outside the bundle"
-    "an @rpath whose entries all lie outside|macho \"\$program\" 'archs arm64 x86_64' 'rpath $outside' 'rpath @executable_path/../../../Qt/6.9.2/macos/lib' 'load @rpath/$(qt_binary QtWidgets)'|$program (arm64): LC_LOAD_DYLIB @rpath/$(qt_binary QtWidgets) resolves to $outside/$(qt_binary QtWidgets), outside the bundle"
-    "an @rpath that finds nothing|macho \"\$program\" 'archs arm64 x86_64' 'load @rpath/$(qt_binary QtWidgets)'|$program (arm64): LC_LOAD_DYLIB @rpath/$(qt_binary QtWidgets) resolves to no file (tried: no LC_RPATH)"
-    "a library named relative to the working folder|macho \"\$cocoa\" 'archs arm64 x86_64' 'load QtCore'|$cocoa (arm64): LC_LOAD_DYLIB QtCore is relative to the working folder"
-    "a third plugin|macho \"\$contents/PlugIns/imageformats/libqgif.dylib\" 'archs arm64 x86_64'|Contents/PlugIns holds other than the two plugins"
+    "@loader_path, as macdeployqt writes it with -executable|make_bundle \"\$app\" '$archs_all' @loader_path|accepted"
+    "@executable_path|make_bundle \"\$app\" '$archs_all' @executable_path|accepted"
+    "an absolute path to a Qt outside|macho \"\$program\" program '$archs_all' \"load $outside/$core\"|$named_program (arm64): LC_LOAD_DYLIB $outside/$core resolves to $outside/$core, outside the bundle|$named_program (x86_64): LC_LOAD_DYLIB $outside/$core resolves to $outside/$core, outside the bundle"
+    "a relative path that climbs out|macho \"\$cocoa\" plugin '$archs_all' 'load @loader_path/../../../../Qt/6.9.2/macos/lib/$gui'|$named_cocoa (arm64): LC_LOAD_DYLIB @loader_path/../../../../Qt/6.9.2/macos/lib/$gui resolves to $named_outside/$gui, outside the bundle|$named_cocoa (x86_64): LC_LOAD_DYLIB @loader_path/../../../../Qt/6.9.2/macos/lib/$gui resolves to $named_outside/$gui, outside the bundle"
+    "an @rpath whose entries all lie outside|macho \"\$program\" program '$archs_all' 'rpath $outside' 'rpath @executable_path/../../../Qt/6.9.2/macos/lib' 'load @rpath/$widgets'|$named_program (arm64): LC_LOAD_DYLIB @rpath/$widgets resolves to $outside/$widgets, outside the bundle|$named_program (x86_64): LC_LOAD_DYLIB @rpath/$widgets resolves to $outside/$widgets, outside the bundle"
+    "an @rpath that finds nothing|macho \"\$program\" program '$archs_all' 'load @rpath/$widgets'|$named_program (arm64): LC_LOAD_DYLIB @rpath/$widgets resolves to no file (tried: no LC_RPATH)|$named_program (x86_64): LC_LOAD_DYLIB @rpath/$widgets resolves to no file (tried: no LC_RPATH)"
+    "an LC_RPATH outside, absent here, before the bundle's|macho \"\$program\" program '$archs_all' 'rpath /opt/homebrew/lib' '$bundle_rpath' \"\${program_loads[@]}\"|$named_program (arm64): LC_LOAD_DYLIB @rpath/$core is looked for first outside the bundle, at /opt/homebrew/lib/$core|$named_program (arm64): LC_LOAD_DYLIB @rpath/$gui is looked for first outside the bundle, at /opt/homebrew/lib/$gui|$named_program (arm64): LC_LOAD_DYLIB @rpath/$widgets is looked for first outside the bundle, at /opt/homebrew/lib/$widgets|$named_program (x86_64): LC_LOAD_DYLIB @rpath/$core is looked for first outside the bundle, at /opt/homebrew/lib/$core|$named_program (x86_64): LC_LOAD_DYLIB @rpath/$gui is looked for first outside the bundle, at /opt/homebrew/lib/$gui|$named_program (x86_64): LC_LOAD_DYLIB @rpath/$widgets is looked for first outside the bundle, at /opt/homebrew/lib/$widgets"
+    "an LC_RPATH outside, absent here, after the bundle's|macho \"\$program\" program '$archs_all' '$bundle_rpath' 'rpath /opt/homebrew/lib' \"\${program_loads[@]}\"|accepted"
+    "two LC_RPATH entries holding Qt, the outside one first|macho \"\$program\" program '$archs_all' 'rpath $outside' '$bundle_rpath' 'load @rpath/$widgets'|$named_program (arm64): LC_LOAD_DYLIB @rpath/$widgets resolves to $outside/$widgets, outside the bundle|$named_program (x86_64): LC_LOAD_DYLIB @rpath/$widgets resolves to $outside/$widgets, outside the bundle"
+    "two LC_RPATH entries holding Qt, the bundle's first|macho \"\$program\" program '$archs_all' '$bundle_rpath' 'rpath $outside' 'load @rpath/$widgets'|accepted"
+    "a library from /usr/local/lib|macho \"\$program\" program '$archs_all' '$bundle_rpath' 'load /usr/local/lib/libintl.8.dylib'|$named_program (arm64): LC_LOAD_DYLIB /usr/local/lib/libintl.8.dylib resolves to /usr/local/lib/libintl.8.dylib, outside the bundle|$named_program (x86_64): LC_LOAD_DYLIB /usr/local/lib/libintl.8.dylib resolves to /usr/local/lib/libintl.8.dylib, outside the bundle"
+    "a framework folder linked to a Qt outside|rm -rf \"\$contents/Frameworks/QtGui.framework\"; ln -s \"$outside/QtGui.framework\" \"\$contents/Frameworks/QtGui.framework\"|$named/Contents/Frameworks/QtGui.framework is a link to $named_outside/QtGui.framework, outside the bundle"
+    "a library named relative to the working folder|macho \"\$cocoa\" plugin '$archs_all' 'load QtCore'|$named_cocoa (arm64): LC_LOAD_DYLIB QtCore is relative to the working folder|$named_cocoa (x86_64): LC_LOAD_DYLIB QtCore is relative to the working folder"
+    "a third plugin|macho \"\$contents/PlugIns/imageformats/libqgif.dylib\" plugin '$archs_all'|Contents/PlugIns holds other than the two plugins: imageformats/libqgif.dylib platforms/libqcocoa.dylib styles/libqmacstyle.dylib"
+    "no PlugIns, and no qtbase_ru.qm|rm -rf \"\$contents/PlugIns\" \"\$contents/Resources/qtbase_ru.qm\"|Contents/PlugIns holds other than the two plugins: nothing|Contents/Resources has no qtbase_ru.qm"
+    "a universal file with a 64-bit table, built for one architecture|macho \"\$cocoa\" plugin arm64 \"load $outside/$core\"; macho \"\$cocoa.x\" plugin arm64; llvm-lipo -create \"\$cocoa\" -output \"\$cocoa.fat\"; widen_table \"\$cocoa.fat\"; mv \"\$cocoa.fat\" \"\$cocoa\"; rm \"\$cocoa.x\"|$named_cocoa is built for arm64 only|$named_cocoa (arm64): LC_LOAD_DYLIB $outside/$core resolves to $outside/$core, outside the bundle"
+    "a file otool cannot read|export OTOOL_FAILS_ON=\"$named/Contents/Frameworks/$gui\"|$named/Contents/Frameworks/$gui (arm64): otool cannot read its load commands|$named/Contents/Frameworks/$gui (x86_64): otool cannot read its load commands"
     "no qtbase_ru.qm|rm \"\$contents/Resources/qtbase_ru.qm\"|Contents/Resources has no qtbase_ru.qm"
     "a CFBundleName of 16 characters|write_plist \"\$contents/Info.plist\" 'Бримо AI для Mac' 1.0.159|CFBundleName \"Бримо AI для Mac\" is longer than 15 characters"
     "a CFBundleName of 15 characters|write_plist \"\$contents/Info.plist\" 'Бримо AI для Ма' 1.0.159|accepted"
     "a CFBundleVersion of four integers|write_plist \"\$contents/Info.plist\" 'Бримо AI' 1.0.0.159|CFBundleVersion \"1.0.0.159\" is not one to three integers"
-    "a one-architecture program|make_bundle \"\$app\" arm64|$program is built for arm64 only"
+    "a one-architecture program|make_bundle \"\$app\" arm64|$named_program is built for arm64 only"
 )
 
 passed=0 failed=0
@@ -115,16 +241,31 @@ for entry in "${cases[@]}"; do
     name="${entry%%|*}" rest="${entry#*|}"
     change="${rest%%|*}" expected="${rest#*|}"
     make_bundle "$app"
-    eval "$change"
     status=0
-    output=$(bash "$scripts/check-macos-bundle.sh" "$app" 2>&1) || status=$?
-    if [[ "$expected" == accepted && "$status" == 0 ]] ||
-        [[ "$expected" != accepted && "$status" != 0 && "$output" == *"$expected"* ]]; then
+    output=$(
+        eval "$change"
+        bash "$scripts/check-macos-bundle.sh" "$app" 2>&1
+    ) || status=$?
+    verdict=ok
+    if [[ "$expected" == accepted ]]; then
+        [[ "$status" == 0 ]] || verdict="not accepted"
+    else
+        [[ "$status" != 0 ]] || verdict="accepted"
+        wanted=0
+        while IFS= read -r -d '|' line; do
+            wanted=$((wanted + 1))
+            grep -Fxq -- "The bundle is not right: $line" <<<"$output" ||
+                verdict="no line: The bundle is not right: $line"
+        done <<<"$expected|"
+        said=$(grep -c '^The bundle is not right: ' <<<"$output" || true)
+        ((said == wanted)) || verdict="$said faults, not $wanted"
+    fi
+    if [[ "$verdict" == ok ]]; then
         passed=$((passed + 1))
         echo "PASS: $name"
     else
         failed=$((failed + 1))
-        printf 'FAIL: %s\n  expected: %s\n  exit %s, said:\n%s\n' "$name" "$expected" "$status" "$output"
+        printf 'FAIL: %s\n  %s\n  exit %s, said:\n%s\n' "$name" "$verdict" "$status" "$output"
     fi
 done
 
