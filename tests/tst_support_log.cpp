@@ -219,11 +219,11 @@ void SupportLogTest::startFacts()
         QVERIFY2(log.contains(fact), qPrintable(fact + QStringLiteral(" in:\n") + log));
 
     // Outside the home, only where applications are kept is named.
-    QCOMPARE(SupportLog::shown(QStringLiteral("/Applications/Microsoft Excel.app")),
+    QCOMPARE(Logging::shown(QStringLiteral("/Applications/Microsoft Excel.app")),
              QStringLiteral("/Applications/Microsoft Excel.app"));
-    QCOMPARE(SupportLog::shown(QStringLiteral("/home/someone/else.xml")),
+    QCOMPARE(Logging::shown(QStringLiteral("/home/someone/else.xml")),
              QStringLiteral("(a path outside the home folder)"));
-    QCOMPARE(SupportLog::shown(home.path() + QStringLiteral("x/y")),
+    QCOMPARE(Logging::shown(home.path() + QStringLiteral("x/y")),
              QStringLiteral("(a path outside the home folder)"));
 }
 

@@ -7,7 +7,7 @@
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
 #include "platform/Folder.h"
-#include "platform/SupportLog.h"
+#include "platform/Logging.h"
 
 #include <QFile>
 #include <QUuid>
@@ -140,7 +140,7 @@ ExcelInstaller::Placement ExcelInstaller::inspect(Purpose purpose) const
             &shipped);
     }
     FileContent existing = found.folder->read(fileName());
-    const QByteArray where = SupportLog::shown(destination()).toUtf8();
+    const QByteArray where = Logging::shown(destination()).toUtf8();
     switch (existing.kind) {
     case FileContent::Kind::Missing:
         qCInfo(installerLog, "%s: nothing there", where.constData());
@@ -268,8 +268,8 @@ bool ExcelInstaller::holdsBackupOf(const Folder &backups, const QByteArray &byte
         try {
             if (backups.read(QFile::decodeName(name)).isSameFileAs(wanted)) {
                 qCInfo(installerLog, "%s: a backup of the replaced copy is there already",
-                       qUtf8Printable(SupportLog::shown(backups.path() + QLatin1Char('/') +
-                                                        QFile::decodeName(name))));
+                       qUtf8Printable(Logging::shown(backups.path() + QLatin1Char('/') +
+                                                     QFile::decodeName(name))));
                 return true;
             }
         } catch (const FileError &) {

@@ -3,10 +3,8 @@
 #include "engine/InstallerFailure.h"
 #include "manifest/InstallerRelease.h"
 #include "platform/FileError.h"
-#include "platform/FileSystem.h"
-#include "platform/SupportLog.h"
+#include "platform/Logging.h"
 
-#include <QRegularExpression>
 #include <QSysInfo>
 #include <cstring>
 
@@ -15,22 +13,6 @@ const QString InstallerModel::excelBundleIdentifier = QStringLiteral("com.micros
 namespace {
 
 const QString failureHeadline = QStringLiteral("Не удалось настроить подключение");
-
-// The version an application bundle states (CFBundleShortVersionString of its Info.plist, when
-// that is XML), read as every other file is: capped, never blocking. None elsewhere.
-std::optional<QString> bundleVersion(const QString &application)
-{
-    try {
-        const FileContent plist =
-            FileSystem::readFile(application + QStringLiteral("/Contents/Info.plist"));
-        static const QRegularExpression version(QStringLiteral(
-            "<key>CFBundleShortVersionString</key>\\s*<string>([^<]{1,40})</string>"));
-        if (const auto found = version.match(QString::fromUtf8(plist.bytes)); found.hasMatch())
-            return found.captured(1);
-    } catch (const std::exception &) {
-    }
-    return std::nullopt;
-}
 
 } // namespace
 
@@ -81,8 +63,10 @@ void InstallerModel::logStartFacts() const
            qUtf8Printable(QSysInfo::kernelType()), qUtf8Printable(QSysInfo::kernelVersion()),
            qUtf8Printable(QSysInfo::currentCpuArchitecture()), qVersion());
     if (excelURL_)
-        qCInfo(excelLog, "Excel: %s, version %s", qUtf8Printable(SupportLog::shown(*excelURL_)),
-               qUtf8Printable(bundleVersion(*excelURL_).value_or(QStringLiteral("not stated"))));
+        qCInfo(
+            excelLog, "Excel: %s, version %s", qUtf8Printable(Logging::shown(*excelURL_)),
+            qUtf8Printable(
+                workspace_->applicationVersion(*excelURL_).value_or(QStringLiteral("not stated"))));
     else
         qCInfo(excelLog, "Excel: not found");
     qCInfo(installerLog, "the add-in's manifest: %s",
@@ -178,7 +162,7 @@ void InstallerModel::openExcel()
     if (!excelURL_)
         return;
     qCInfo(installerLog, "open Excel: asked the system to open %s",
-           qUtf8Printable(SupportLog::shown(*excelURL_)));
+           qUtf8Printable(Logging::shown(*excelURL_)));
     workspace_->openApplication(
         *excelURL_, [self = shared_from_this()](std::optional<PlatformError> error) mutable {
             // On the workspace's thread: touch nothing here. The posted job takes the model's

@@ -1,8 +1,8 @@
 #include "platform/Folder.h"
 
 #include "platform/FileError.h"
+#include "platform/Logging.h"
 #include "platform/PosixFile.h"
-#include "platform/SupportLog.h"
 #include "platform/TemporaryFile.h"
 
 #include <QDeadlineTimer>
@@ -44,21 +44,20 @@ void syncNewFolder(const QByteArray &path, const QString &shownPath)
 
 void made(const QByteArray &path, const QString &shownPath)
 {
-    qCInfo(filesLog, "created folder %s",
-           qUtf8Printable(SupportLog::shown(QFile::decodeName(path))));
+    qCInfo(filesLog, "created folder %s", qUtf8Printable(Logging::shown(QFile::decodeName(path))));
     syncNewFolder(path, shownPath);
 }
 
 // Creates each missing folder of `path` from the top, as mkdir -p does.
-void makePath(const QByteArray &path, const QString &shownPath)
+void makePath(const QByteArray &path, const QString &shownPath, mode_t mode)
 {
-    if (::mkdir(path.constData(), 0777) == 0)
+    if (::mkdir(path.constData(), mode) == 0)
         return made(path, shownPath);
     int code = errno;
     const qsizetype slash = path.lastIndexOf('/');
     if (code == ENOENT && slash > 0) {
-        makePath(path.left(slash), shownPath);
-        if (::mkdir(path.constData(), 0777) == 0)
+        makePath(path.left(slash), shownPath, mode);
+        if (::mkdir(path.constData(), mode) == 0)
             return made(path, shownPath);
         code = errno;
     }
@@ -93,9 +92,9 @@ std::optional<Folder> Folder::open(const QString &path)
     throw FileError(Operation::OpenFolder, path, code);
 }
 
-Folder Folder::create(const QString &path)
+Folder Folder::create(const QString &path, mode_t mode)
 {
-    makePath(encoded(path), path);
+    makePath(encoded(path), path, mode);
     if (std::optional<Folder> folder = open(path))
         return std::move(*folder);
     throw FileError(Operation::OpenFolder, path, ENOENT); // removed again meanwhile
@@ -106,7 +105,7 @@ void Folder::lock() const
     const QDeadlineTimer deadline(lockWaitMs);
     QElapsedTimer waited;
     waited.start();
-    const QByteArray shown = SupportLog::shown(path_).toUtf8();
+    const QByteArray shown = Logging::shown(path_).toUtf8();
     while (retried([&] { return ::flock(handle_.get(), LOCK_EX | LOCK_NB); }) != 0) {
         const int code = errno;
         // Warnings, which the Mac's unified log keeps: no lock, or no action.
@@ -153,7 +152,7 @@ void Folder::addFile(const QString &name, const QByteArray &bytes) const
     if (renameNoReplaceAt(handle_.get(), file.name(), encoded(name)) != 0)
         throw FileError(Operation::Write, shownPath, errno);
     file.commit();
-    qCInfo(filesLog, "wrote %s", qUtf8Printable(SupportLog::shown(shownPath)));
+    qCInfo(filesLog, "wrote %s", qUtf8Printable(Logging::shown(shownPath)));
 }
 
 Folder::Outcome Folder::replaceFile(const QString &name, const QByteArray &bytes,
@@ -194,7 +193,7 @@ Folder::Outcome Folder::placeNew(TemporaryFile &file, const QByteArray &target) 
 void Folder::logPlaced(const QByteArray &target, const char *how) const
 {
     qCInfo(filesLog, "placed %s (%s)",
-           qUtf8Printable(SupportLog::shown(pathOf(QFile::decodeName(target)))), how);
+           qUtf8Printable(Logging::shown(pathOf(QFile::decodeName(target)))), how);
 }
 
 // Takes the file `expected` away from `name`, where another program may swap items at any
@@ -276,7 +275,7 @@ Folder::Outcome Folder::removeFile(const QString &name, const FileContent &expec
         if (::unlinkat(handle_.get(), aside.constData(), 0) == 0) {
             if (syncFolder(handle_.get()) != 0)
                 throw FileError(Operation::Remove, shownPath, errno);
-            qCInfo(filesLog, "removed %s", qUtf8Printable(SupportLog::shown(shownPath)));
+            qCInfo(filesLog, "removed %s", qUtf8Printable(Logging::shown(shownPath)));
             return Outcome::Done;
         }
         error = errno;
@@ -324,7 +323,7 @@ void Folder::sweepLeftovers(const std::function<Leftover(const FileContent &)> &
         } catch (const FileError &) {
             continue;
         }
-        const QByteArray where = SupportLog::shown(path_).toUtf8();
+        const QByteArray where = Logging::shown(path_).toUtf8();
         switch (judge(content)) {
         case Leftover::Remove:
             unlinkIfSameAt(handle_.get(), name, content.identity);

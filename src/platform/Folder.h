@@ -20,11 +20,13 @@ public:
     // the folders above should be; a symbolic link at `path` throws FileError with ELOOP.
     static std::optional<Folder> open(const QString &path);
     // Creates the folder and the missing folders above it (links above it are followed), each
-    // synced together with the folder that received its name, then opens it as open() does. A
-    // file in the way throws.
-    static Folder create(const QString &path);
+    // with `mode` (less the umask) and synced together with the folder that received its name,
+    // then opens it as open() does. A file in the way throws.
+    static Folder create(const QString &path, mode_t mode = 0777);
 
     const QString &path() const { return path_; }
+    // The open folder's descriptor, for calls relative to it.
+    int handle() const { return handle_.get(); }
 
     // Holds an exclusive advisory lock on the folder until it is closed, so that two installers
     // never interleave their steps; the system drops it when the process dies. Waits about a

@@ -2,7 +2,7 @@
 
 #include "platform/FileDescriptor.h"
 #include "platform/FileError.h"
-#include "platform/SupportLog.h"
+#include "platform/Logging.h"
 
 #include <QFile>
 #include <cstdio>

@@ -6,16 +6,16 @@
 #include "platform/TemporaryFile.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
+#include <sys/file.h>
+#include <thread>
 #include <unistd.h>
-
-Q_LOGGING_CATEGORY(installerLog, "brimo.installer", QtInfoMsg)
-Q_LOGGING_CATEGORY(filesLog, "brimo.files", QtInfoMsg)
-Q_LOGGING_CATEGORY(excelLog, "brimo.excel", QtInfoMsg)
 
 using namespace PosixFile;
 
@@ -23,11 +23,12 @@ namespace {
 
 const QByteArray fileName = "installer.log";
 
+// How long a line waits for another installer's line or rotation: both take microseconds.
+constexpr int lockWaitMs = 200;
+
 struct Sink {
-    std::mutex mutex; // the file and the handler
-    QString folder;
-    std::mutex homeMutex; // apart: a line's own text is made while the file may be held
-    QString home;
+    std::mutex mutex; // the folder, and the file within this process
+    std::optional<Folder> folder;
     QtMessageHandler previous = nullptr;
     bool installed = false;
 };
@@ -78,46 +79,59 @@ QByteArray newerHalf(int file, qint64 size)
     return lineStart < 0 ? QByteArray() : bytes.mid(lineStart + 1);
 }
 
-// Appends `line` to the log in `folderPath`, dropping the older half first when it would not
-// fit. Any failure ends the attempt quietly.
-void append(const QString &folderPath, const QByteArray &line)
+// The log in `folder`, opened, a regular file, locked against every other writer, and still
+// the file at its name once locked: another installer may have rotated it meanwhile. Never
+// blocks on a FIFO, never follows a link; readable too, since a full log's newer half is read
+// from it. None when any of that fails or the lock stays taken.
+FileDescriptor lockedLog(int folder)
 {
-    try {
-        Folder::create(folderPath); // a link at the folder's own name is refused
-    } catch (const std::exception &) {
-        return;
+    const QDeadlineTimer deadline(lockWaitMs);
+    for (;;) {
+        FileDescriptor file(retried([&] {
+            return ::openat(
+                folder, fileName.constData(),
+                O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+        }));
+        struct stat status {};
+        if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+            return FileDescriptor();
+        while (retried([&] { return ::flock(file.get(), LOCK_EX | LOCK_NB); }) != 0) {
+            if (errno != EWOULDBLOCK || deadline.hasExpired())
+                return FileDescriptor();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        int error = 0;
+        if (identityAt(folder, fileName, error) == identityOf(status))
+            return file;
+        if (deadline.hasExpired())
+            return FileDescriptor();
     }
-    const FileDescriptor folder(retried([&] {
-        return ::open(encoded(folderPath).constData(),
-                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    }));
-    if (!folder)
-        return;
-    // Never blocks on a FIFO, never follows a link, and writes nothing but a regular file.
-    // Readable too: a full log's newer half is read from it.
-    const FileDescriptor file(retried([&] {
-        return ::openat(
-            folder.get(), fileName.constData(),
-            O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-    }));
+}
+
+// Appends `line` to the log, dropping the older half first when it would not fit. Any failure
+// ends the attempt quietly.
+void append(const Folder &folder, const QByteArray &line)
+{
+    const FileDescriptor file = lockedLog(folder.handle());
     struct stat status {};
-    if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (!file || ::fstat(file.get(), &status) != 0)
         return;
     if (status.st_size + line.size() <= SupportLog::capacity) {
         writeAll(file.get(), line);
         return;
     }
     try {
-        TemporaryFile trimmed(folder.get(), newerHalf(file.get(), status.st_size) + line,
+        TemporaryFile trimmed(folder.handle(), newerHalf(file.get(), status.st_size) + line,
                               QFile::decodeName(fileName));
         if (retried([&] {
-                return ::renameat(folder.get(), trimmed.name().constData(), folder.get(),
+                return ::renameat(folder.handle(), trimmed.name().constData(), folder.handle(),
                                   fileName.constData());
             }) == 0)
             trimmed.commit();
     } catch (const std::exception &) {
         // The log stays as it was; this line is lost.
     }
+    // The lock goes with the old file: a writer waiting on it finds the new one at the name.
 }
 
 void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -128,13 +142,8 @@ void handle(QtMsgType type, const QMessageLogContext &context, const QString &me
             log.previous(type, context, message);
         return;
     }
-    QString fact = message;
-    {
-        // A user's message may name a file by its whole path: the home is "~".
-        const std::lock_guard<std::mutex> lock(log.homeMutex);
-        if (!log.home.isEmpty())
-            fact.replace(log.home + QLatin1Char('/'), QStringLiteral("~/"));
-    }
+    // A message may name files by their whole paths, the home's and others.
+    const QString fact = Logging::shortened(message);
     if (!writing) {
         writing = true;
         try {
@@ -143,8 +152,8 @@ void handle(QtMsgType type, const QMessageLogContext &context, const QString &me
                                      QStringLiteral(": ") + fact + QLatin1Char('\n'))
                                         .toUtf8();
             const std::lock_guard<std::mutex> lock(log.mutex);
-            if (!log.folder.isEmpty())
-                append(log.folder, line);
+            if (log.folder)
+                append(*log.folder, line);
         } catch (...) {
             // Out of memory, say: the action goes on without its line.
         }
@@ -155,6 +164,20 @@ void handle(QtMsgType type, const QMessageLogContext &context, const QString &me
     // elsewhere to stderr.
     if (log.previous)
         log.previous(type, context, fact);
+}
+
+// The log's folder, made where missing (private to the user, as the XDG rules ask of the state
+// folder), and swept, under the log's lock, of what a rotation that was stopped left behind.
+std::optional<Folder> openFolder(const QString &path)
+{
+    try {
+        Folder folder = Folder::create(path, 0700); // a link at the folder's own name is refused
+        if (const FileDescriptor held = lockedLog(folder.handle()))
+            folder.sweepLeftovers([](const FileContent &) { return Folder::Leftover::Remove; });
+        return folder;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -176,31 +199,18 @@ QString SupportLog::location(const QString &home)
 
 void SupportLog::start(const QString &home)
 {
+    Logging::setHome(home);
     Sink &log = sink();
     {
-        const std::lock_guard<std::mutex> lock(log.homeMutex);
-        log.home = home;
+        const std::lock_guard<std::mutex> lock(log.mutex);
+        log.folder.reset();
     }
+    // Made and swept with the sink not yet in place: what that logs goes to Qt's handler only.
+    std::optional<Folder> folder = openFolder(QFileInfo(location(home)).path());
     const std::lock_guard<std::mutex> lock(log.mutex);
-    log.folder = QFileInfo(location(home)).path();
+    log.folder = std::move(folder);
     if (!log.installed) {
         log.previous = qInstallMessageHandler(handle);
         log.installed = true;
     }
-}
-
-QString SupportLog::shown(const QString &path)
-{
-    Sink &log = sink();
-    const std::lock_guard<std::mutex> lock(log.homeMutex);
-    if (log.home.isEmpty() || path == log.home)
-        return log.home.isEmpty() ? path : QStringLiteral("~");
-    if (path.startsWith(log.home + QLatin1Char('/')))
-        return QLatin1Char('~') + path.mid(log.home.size());
-    // Where every machine keeps its applications names nobody: Excel found there is shown.
-    for (const char *shared : {"/Applications/", "/usr/share/", "/usr/local/share/"}) {
-        if (path.startsWith(QLatin1String(shared)))
-            return path;
-    }
-    return QStringLiteral("(a path outside the home folder)");
 }

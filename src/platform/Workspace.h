@@ -19,6 +19,9 @@ public:
     // Where the application with this bundle identifier is installed, or none.
     virtual std::optional<QString> applicationLocation(const QString &bundleIdentifier) const = 0;
 
+    // The version the application at `location` states, or none.
+    virtual std::optional<QString> applicationVersion(const QString &location) const = 0;
+
     // Whether any application with this bundle identifier is running now.
     virtual bool isRunning(const QString &bundleIdentifier) const = 0;
 

@@ -1,5 +1,7 @@
 #include "FakeWorkspace.h"
 
+#include "platform/BundleVersion.h"
+
 FakeWorkspace::~FakeWorkspace()
 {
     finishLaunches();
@@ -8,6 +10,11 @@ FakeWorkspace::~FakeWorkspace()
 std::optional<QString> FakeWorkspace::applicationLocation(const QString &bundleIdentifier) const
 {
     return bundleIdentifier == QStringLiteral("com.microsoft.Excel") ? excelLocation : std::nullopt;
+}
+
+std::optional<QString> FakeWorkspace::applicationVersion(const QString &location) const
+{
+    return bundleVersion(location);
 }
 
 bool FakeWorkspace::isRunning(const QString &bundleIdentifier) const

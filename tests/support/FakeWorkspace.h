@@ -25,6 +25,8 @@ public:
     mutable QStringList opened; // locations asked to open, in order
 
     std::optional<QString> applicationLocation(const QString &bundleIdentifier) const override;
+    // As a Mac answers: from the bundle's Info.plist.
+    std::optional<QString> applicationVersion(const QString &location) const override;
     bool isRunning(const QString &bundleIdentifier) const override;
     void openApplication(const QString &location, OpenCompletion completion) const override;
 

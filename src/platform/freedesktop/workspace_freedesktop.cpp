@@ -156,6 +156,12 @@ public:
         return std::nullopt;
     }
 
+    // A desktop entry states no version of the program it starts.
+    std::optional<QString> applicationVersion(const QString &) const override
+    {
+        return std::nullopt;
+    }
+
     bool isRunning(const QString &bundleIdentifier) const override
     {
         const auto found = findEntry(bundleIdentifier);

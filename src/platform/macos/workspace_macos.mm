@@ -3,6 +3,8 @@
 
 #include "platform/Workspace.h"
 
+#include "platform/BundleVersion.h"
+
 #import <AppKit/AppKit.h>
 
 namespace {
@@ -18,6 +20,11 @@ public:
                 return std::nullopt;
             return QString::fromNSString(url.path);
         }
+    }
+
+    std::optional<QString> applicationVersion(const QString &location) const override
+    {
+        return bundleVersion(location);
     }
 
     bool isRunning(const QString &bundleIdentifier) const override
