@@ -15,6 +15,7 @@
 #include <QTest>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <thread>
 
 // Each file-related system call of install and remove, made to fail (EIO, and ENOSPC where a
 // file is written or opened) or to kill the process, one at a time, by strace: whatever
@@ -290,6 +291,10 @@ private slots:
     void aForeignFileExchangedOutByAKilledInstallComesBack();
     void aNewFileOnTheCheckedInodeIsLeftAlone_data();
     void aNewFileOnTheCheckedInodeIsLeftAlone();
+    void aWriteKilledOnADiskThatStoredOtherBytesIsSweptAway_data();
+    void aWriteKilledOnADiskThatStoredOtherBytesIsSweptAway();
+    void aFileSavedWhileTheManifestMovesAsideStays();
+    void aFileSavedWhileAHiddenFileComesBackStays();
 
 private:
     // How the action ends on a home prepared as `scene`, traced without a fault, and its calls.
@@ -448,8 +453,9 @@ void FaultTest::syncsComeBeforeWhatDependsOnThem_data()
     QTest::addColumn<QStringList>("steps");
     const QStringList manifestPlaced{"manifest synced", "manifest renamed into place",
                                      "add-in folder synced"};
-    const QStringList manifestReplaced{"manifest synced", "manifest renamed into place",
-                                       "replaced copy removed", "add-in folder synced"};
+    const QStringList manifestReplaced{"manifest synced", "manifest given an aside name",
+                                       "manifest renamed into place", "replaced copy removed",
+                                       "add-in folder synced"};
     const QStringList backupMade{"backup synced", "backup named", "backup folder synced"};
     // Made with the folder above it, which is made itself, and synced in the one above.
     const auto folderMade = [](const QString &folder) {
@@ -513,6 +519,9 @@ void FaultTest::syncsComeBeforeWhatDependsOnThem()
                 steps << QStringLiteral("unknown sync: ") + line;
         } else if (name.startsWith(QStringLiteral("rename"))) {
             steps << (line.contains(QStringLiteral("\"before-")) ? QStringLiteral("backup named")
+                      : line.contains(QStringLiteral("\".brimo-w-")) &&
+                              line.contains(QStringLiteral("\".brimo-a-"))
+                          ? QStringLiteral("manifest given an aside name")
                       : action == QStringLiteral("remove")
                           ? QStringLiteral("manifest moved aside")
                           : QStringLiteral("manifest renamed into place"));
@@ -697,6 +706,123 @@ void FaultTest::aNewFileOnTheCheckedInodeIsLeftAlone()
     }
     QSKIP("this file system did not give the new file the freed inode: the case proves "
           "nothing here");
+#endif
+}
+
+// Another program saves a file at `path` as an editor does: a new file renamed over the name.
+void saveAsAnEditorDoes(const QString &path, const QByteArray &bytes)
+{
+    const QString fresh = path + QStringLiteral(".saving");
+    TempHome::writeFile(fresh, bytes);
+    QVERIFY(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) ==
+            0);
+}
+
+// A disk that stored other bytes than written, and the installer killed before it could read
+// them back: its file stays under a private name. Once the disk keeps its word again, the next
+// install removes it, whatever it holds, and succeeds; nothing takes it for a file to put back.
+void FaultTest::aWriteKilledOnADiskThatStoredOtherBytesIsSweptAway_data()
+{
+    QTest::addColumn<Before>("before");
+    QTest::newRow("fresh install") << Before::Nothing;
+    QTest::newRow("over an earlier release") << Before::EarlierRelease;
+    QTest::newRow("over the same release") << Before::Shipped;
+}
+
+void FaultTest::aWriteKilledOnADiskThatStoredOtherBytesIsSweptAway()
+{
+    QFETCH(Before, before);
+    REQUIRE_FUSE();
+    // Which sync is the new file's, seen in a run on a home of its own.
+    const QString probe = logs_.filePath(QStringLiteral("corrupt-probe.log"));
+    {
+        TempHome probeHome;
+        const FuseVolume probeVolume(probeHome.targetDirectory(), QStringLiteral("corrupt"));
+        QVERIFY(probeVolume.mounted());
+        prepare(probeHome, before);
+        runDriver(QStringLiteral("install"), probeHome.path(),
+                  {QStringLiteral("strace"), QStringLiteral("-qq"), QStringLiteral("-y"),
+                   QStringLiteral("-o"), probe, QStringLiteral("-e"),
+                   QStringLiteral("trace=fsync")});
+    }
+    TempHome home;
+    FuseVolume volume(home.targetDirectory(), QStringLiteral("corrupt"));
+    QVERIFY(volume.mounted());
+    prepare(home, before);
+    const QStringList syncs = linesOf(probe).filter(QStringLiteral("fsync("));
+    const auto ours = std::find_if(syncs.begin(), syncs.end(), [&](const QString &line) {
+        return line.contains(QStringLiteral("/wef/.brimo-"));
+    });
+    QVERIFY2(ours != syncs.end(), qPrintable(syncs.join(u'\n')));
+    const DriverRun killed = runDriver(
+        QStringLiteral("install"), home.path(),
+        straceLog(
+            logs_.filePath(QStringLiteral("corrupt.log")),
+            {QStringLiteral("-e"),
+             QStringLiteral("inject=fsync:signal=SIGKILL:when=%1").arg(ours - syncs.begin() + 1)}));
+    QVERIFY(killed.killed);
+    QVERIFY(!home.privateFilesLeft().isEmpty());
+
+    volume.stopLying();
+    QCOMPARE(runDriver(QStringLiteral("install"), home.path()).outcome, QStringLiteral("ok"));
+    QCOMPARE(fileAt(home.destination()), std::optional(shippedManifest()));
+    QCOMPARE(home.privateFilesLeft(), QStringList());
+    QCOMPARE(runDriver(QStringLiteral("install"), home.path()).outcome, QStringLiteral("ok"));
+}
+
+// On a volume without no-replace rename but with hard links, remove moves the manifest aside
+// in one plain rename to a fresh private name, not a link and an unlink of the add-in's name: a
+// file another program saves at that name a moment later is its own, and stays.
+void FaultTest::aFileSavedWhileTheManifestMovesAsideStays()
+{
+#ifndef SYS_unlinkat
+    QSKIP("needs unlinkat");
+#else
+    REQUIRE_FUSE();
+    TempHome home;
+    const FuseVolume volume(home.targetDirectory(), QStringLiteral("link-inodes"));
+    QVERIFY(volume.mounted());
+    prepare(home, Before::Shipped);
+    // The first unlink of the action waits, the manifest already moved or linked aside.
+    RunningDriver driver(QStringLiteral("remove"), home.path(),
+                         straceLog(logs_.filePath(QStringLiteral("saved.log")),
+                                   {QStringLiteral("-e"),
+                                    QStringLiteral("inject=unlinkat:delay_enter=1000000:when=1")}));
+    QVERIFY(driver.waitUntilInSystemCall(SYS_unlinkat, 20000));
+    const QByteArray saved = "the user's own file, saved a moment ago";
+    saveAsAnEditorDoes(home.destination(), saved);
+    QCOMPARE(driver.finish().outcome, QStringLiteral("ok"));
+    QCOMPARE(fileAt(home.destination()), std::optional(saved));
+    QCOMPARE(home.privateFilesLeft(), QStringList());
+#endif
+}
+
+// A killed install left a foreign file hidden and this release's manifest at its name; the
+// next install exchanges the two back. A file another program saves at the name just before
+// that exchange comes out of it, is seen not to be the manifest, and goes back to its name.
+void FaultTest::aFileSavedWhileAHiddenFileComesBackStays()
+{
+#ifndef SYS_renameat2
+    QSKIP("needs renameat2");
+#else
+    TempHome home;
+    prepare(home, Before::Shipped);
+    const QByteArray hidden = "a foreign file a killed install had moved aside";
+    TempHome::writeFile(home.targetDirectory() + QStringLiteral("/.brimo-a-") +
+                            QStringLiteral("0").repeated(32) + QStringLiteral(".tmp"),
+                        hidden);
+    // renameat2 #1 finds the name taken; #2, the exchange, waits.
+    RunningDriver driver(
+        QStringLiteral("install"), home.path(),
+        straceLog(
+            logs_.filePath(QStringLiteral("returned.log")),
+            {QStringLiteral("-e"), QStringLiteral("inject=renameat2:delay_enter=1000000:when=2")}));
+    QVERIFY(driver.waitUntilInSystemCall(SYS_renameat2, 20000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // into the second call
+    const QByteArray saved = "the user's own file, saved a moment ago";
+    saveAsAnEditorDoes(home.destination(), saved);
+    QCOMPARE(driver.finish().outcome, foreign);
+    QCOMPARE(fileAt(home.destination()), std::optional(saved));
 #endif
 }
 

@@ -279,9 +279,10 @@ void InstallerTest::aFolderHeldByAnotherProgramIsLeftAlone()
     QFETCH(Before, before);
     TempHome home;
     prepare(home, before);
-    TempHome::writeFile(home.targetDirectory() + QLatin1Char('/') +
-                            QString::fromLatin1(TemporaryFile::privateName()),
-                        shippedManifest().left(100));
+    TempHome::writeFile(
+        home.targetDirectory() + QLatin1Char('/') +
+            QString::fromLatin1(TemporaryFile::privateName(TemporaryFile::Private::Written)),
+        shippedManifest().left(100));
     const DiskSnapshot expected = snapshot(home.path());
 
     const LockHolder holder(home.targetDirectory(), 30000);

@@ -58,6 +58,9 @@ void LyingDiskTest::installChangesNothingOnALyingDisk_data()
         QTest::addRow("manifest, first install, %s", qPrintable(lie))
             << Where::AddinFolder << Before::Nothing << lie;
     }
+    // Reads that differ once the file has its name: it is taken back, the name as before.
+    QTest::newRow("manifest, first install, read otherwise after naming")
+        << Where::AddinFolder << Before::Nothing << QStringLiteral("reread");
 }
 
 // What the user reads: a write that failed at close is the write's own error, naming the file

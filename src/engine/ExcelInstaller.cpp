@@ -263,7 +263,8 @@ bool ExcelInstaller::holdsBackupOf(const Folder &backups, const QByteArray &byte
 {
     const FileContent wanted{FileContent::Kind::File, bytes, {}};
     for (const QByteArray &name : backups.names()) {
-        if (!name.startsWith(backupPrefix) || !name.endsWith(backupSuffix))
+        if (!name.startsWith(backupPrefix) || !name.endsWith(backupSuffix) ||
+            backups.sizeOf(QFile::decodeName(name)) != bytes.size())
             continue;
         try {
             if (backups.read(QFile::decodeName(name)).isSameFileAs(wanted)) {

@@ -136,13 +136,30 @@ FileContent Folder::read(const QString &name) const
     return readAt(handle_.get(), encoded(name), false, pathOf(name));
 }
 
-bool Folder::holds(const QByteArray &name, const FileContent &expected) const
+FileContent Folder::readQuietly(const QByteArray &name) const
 {
     try {
-        return readAt(handle_.get(), name, false, path_).isSameFileAs(expected);
+        return readAt(handle_.get(), name, false, path_);
     } catch (const FileError &) {
-        return false;
+        return {};
     }
+}
+
+bool Folder::holds(const QByteArray &name, const FileContent &expected) const
+{
+    return readQuietly(name).isSameFileAs(expected);
+}
+
+qint64 Folder::sizeOf(const QString &name) const
+{
+    struct stat status {};
+    if (retried([&] {
+            return ::fstatat(handle_.get(), encoded(name).constData(), &status,
+                             AT_SYMLINK_NOFOLLOW);
+        }) != 0 ||
+        !S_ISREG(status.st_mode))
+        return -1;
+    return qint64(status.st_size);
 }
 
 void Folder::addFile(const QString &name, const QByteArray &bytes) const
@@ -163,6 +180,7 @@ Folder::Outcome Folder::replaceFile(const QString &name, const QByteArray &bytes
     TemporaryFile file(handle_.get(), bytes, shownPath);
     if (!replacing)
         return placeNew(file, target);
+    file.moveAside();
     if (exchangeAt(handle_.get(), file.name(), target) == 0)
         return settleExchange(file, target, *replacing);
     const int code = errno;
@@ -181,8 +199,9 @@ Folder::Outcome Folder::placeNew(TemporaryFile &file, const QByteArray &target) 
             return Outcome::NotTheExpectedFile;
         throw FileError(Operation::Write, pathOf(QFile::decodeName(target)), errno);
     }
-    if (!holds(target, file.written())) {
-        withdraw(target, file.written()); // nothing stood there
+    const FileContent placed = readQuietly(target);
+    if (!placed.isSameFileAs(file.written())) {
+        withdraw(target, placed, file.written()); // nothing stood there
         return Outcome::Unverified;
     }
     file.commit();
@@ -196,14 +215,20 @@ void Folder::logPlaced(const QByteArray &target, const char *how) const
            qUtf8Printable(Logging::shown(pathOf(QFile::decodeName(target)))), how);
 }
 
-// Takes the file `expected` away from `name`, where another program may swap items at any
-// moment: whatever is moved aside and is not that file goes back.
-void Folder::withdraw(const QByteArray &name, const FileContent &expected) const
+// Takes our new file away from `name` after it failed its check there. What is moved aside is
+// ours when it reads as written, or as it was read at the name (`read`) while that read was of
+// our own node, which no other file can share while ours exists: a volume may read a file
+// otherwise after its rename. Another program may swap items at any moment: whatever is moved
+// aside and is not ours goes back.
+void Folder::withdraw(const QByteArray &name, const FileContent &read,
+                      const FileContent &written) const
 {
-    const QByteArray aside = TemporaryFile::privateName();
-    if (renameNoReplaceAt(handle_.get(), name, aside) != 0)
+    const QByteArray aside = TemporaryFile::privateName(TemporaryFile::Private::Aside);
+    if (moveAsideAt(handle_.get(), name, aside) != 0)
         return;
-    if (holds(aside, expected))
+    const FileContent moved = readQuietly(aside);
+    const bool ourNode = read.identity == written.identity && moved.identity == written.identity;
+    if (moved.isSameFileAs(written) || (ourNode && moved.isSameFileAs(read)))
         ::unlinkat(handle_.get(), aside.constData(), 0);
     else
         renameNoReplaceAt(handle_.get(), aside, name); // or the next sweep puts it back
@@ -264,8 +289,8 @@ Folder::Outcome Folder::removeFile(const QString &name, const FileContent &expec
     const QString shownPath = pathOf(name);
     const QByteArray target = encoded(name);
     // Moved aside first, so that what is removed is exactly the file compared.
-    const QByteArray aside = TemporaryFile::privateName();
-    if (renameNoReplaceAt(handle_.get(), target, aside) != 0) {
+    const QByteArray aside = TemporaryFile::privateName(TemporaryFile::Private::Aside);
+    if (moveAsideAt(handle_.get(), target, aside) != 0) {
         if (errno == ENOENT)
             return Outcome::Done;
         throw FileError(Operation::Remove, shownPath, errno);
@@ -315,20 +340,33 @@ void Folder::sweepLeftovers(const std::function<Leftover(const FileContent &)> &
     const QByteArray home = encoded(putBackAs);
     bool changed = false;
     for (const QByteArray &name : names()) {
-        if (!TemporaryFile::isPrivateName(name))
+        const TemporaryFile::Private kind = TemporaryFile::privateKindOf(name);
+        if (kind == TemporaryFile::Private::None)
             continue;
-        FileContent content;
-        try {
-            content = readAt(handle_.get(), name, false, path_);
-        } catch (const FileError &) {
-            continue;
-        }
         const QByteArray where = Logging::shown(path_).toUtf8();
-        switch (judge(content)) {
+        int error = 0;
+        const std::optional<FileIdentity> identity = identityAt(handle_.get(), name, error);
+        if (!identity)
+            continue;
+        // What we were writing is ours whatever it holds: a disk may have stored other bytes.
+        Leftover verdict = Leftover::Remove;
+        FileContent content;
+        if (kind != TemporaryFile::Private::Written) {
+            try {
+                content = readAt(handle_.get(), name, false, path_);
+            } catch (const FileError &) {
+                continue;
+            }
+            verdict = judge(content);
+        }
+        switch (verdict) {
         case Leftover::Remove:
-            unlinkIfSameAt(handle_.get(), name, content.identity);
-            qCInfo(filesLog, "%s: removed a leftover of a stopped action", where.constData());
-            changed = true;
+            if (unlinkIfSameAt(handle_.get(), name,
+                               kind == TemporaryFile::Private::Written ? *identity
+                                                                       : content.identity)) {
+                qCInfo(filesLog, "%s: removed a leftover of a stopped action", where.constData());
+                changed = true;
+            }
             break;
         case Leftover::PutBack:
             if (home.isEmpty())
@@ -354,14 +392,18 @@ void Folder::sweepLeftovers(const std::function<Leftover(const FileContent &)> &
 }
 
 // A killed action had moved the file at `name` aside to `hidden` and put `own` in its place.
-// The two change places, so the file is where its owner left it, and `own`, now private, goes.
-// A volume that cannot exchange keeps it hidden.
+// The two change places, so the file is where its owner left it; then what came out is looked
+// at, for another program may have saved a file at `name` just before: `own`, now private, goes,
+// anything else goes back to `name`. A volume that cannot exchange keeps it hidden.
 bool Folder::returnHidden(const QByteArray &hidden, const QByteArray &name,
                           const FileContent &own) const
 {
-    if (!holds(name, own) || exchangeAt(handle_.get(), hidden, name) != 0)
+    if (exchangeAt(handle_.get(), hidden, name) != 0)
         return false;
-    if (holds(hidden, own))
+    if (holds(hidden, own)) {
         ::unlinkat(handle_.get(), hidden.constData(), 0);
-    return true;
+        return true;
+    }
+    exchangeAt(handle_.get(), hidden, name); // or the next sweep tries again
+    return false;
 }

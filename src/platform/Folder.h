@@ -36,6 +36,9 @@ public:
 
     // What stands at `name`. A folder there throws FileError with EISDIR.
     FileContent read(const QString &name) const;
+    // The size of the regular file at `name`; -1 for anything else or when it cannot be looked
+    // at. A look, not a read: it may differ by the time the file is read.
+    qint64 sizeOf(const QString &name) const;
 
     enum class Outcome {
         Done,
@@ -63,7 +66,8 @@ public:
 
     // What to do with a private file that a killed action left behind, judged by its content.
     enum class Leftover { Remove, PutBack, Keep };
-    // Removes the private files that `judge` calls leftovers, and puts those it says were moved
+    // Removes every file left under a written name (see TemporaryFile), whatever it holds, and
+    // the other private files that `judge` calls leftovers, and puts those it says were moved
     // aside back to `putBackAs`: where that name is free, or where it holds `own`, a file that a
     // killed action placed there after moving the leftover aside (the two change places, and
     // `own` goes). Housekeeping: a failure here changes nothing else and is not reported. Call
@@ -75,11 +79,14 @@ private:
     Folder(FileDescriptor handle, QString path);
 
     QString pathOf(const QString &name) const;
+    // What stands at `name`; a read error counts as nothing there.
+    FileContent readQuietly(const QByteArray &name) const;
     // Whether the item at `name` is the file `expected`, as read or as written. A read error
     // counts as no.
     bool holds(const QByteArray &name, const FileContent &expected) const;
 
-    void withdraw(const QByteArray &name, const FileContent &expected) const;
+    void withdraw(const QByteArray &name, const FileContent &read,
+                  const FileContent &written) const;
     void logPlaced(const QByteArray &target, const char *how) const;
     bool returnHidden(const QByteArray &hidden, const QByteArray &name,
                       const FileContent &own) const;

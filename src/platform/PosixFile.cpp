@@ -55,20 +55,32 @@ std::optional<QByteArray> readOpened(int file, qint64 expectedSize, const QStrin
     return bytes;
 }
 
+// The system's rename that fails with EEXIST rather than replace anything; unsupported() where
+// the volume lacks the flag.
+int renameExclusively(int folder, const QByteArray &from, const QByteArray &to)
+{
+    return retried([&] {
+#ifdef __APPLE__
+        return ::renameatx_np(folder, from.constData(), folder, to.constData(), RENAME_EXCL);
+#else
+        return ::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE);
+#endif
+    });
+}
+
 // Where the volume has no rename flag: a hard link fails with EEXIST as the flag would, and
-// the old name is unlinked after it. Only without hard links too, look, then rename: another
-// program could take `to` between the two.
+// the old, private name is unlinked after it. Only without hard links too, look, then rename:
+// another program could take `to` between the two.
 int linkThenUnlinkAt(int folder, const QByteArray &from, const QByteArray &to)
 {
     qCInfo(filesLog, "the volume has no no-replace rename: a hard link and an unlink for %s",
            to.constData());
     if (::linkat(folder, from.constData(), folder, to.constData(), 0) == 0) {
-        if (::unlinkat(folder, from.constData(), 0) == 0)
-            return 0;
-        const int code = errno;
-        ::unlinkat(folder, to.constData(), 0); // one name again, as before
-        errno = code;
-        return -1;
+        // Should the private name stay too, the next sweep takes it; `to` is never unlinked
+        // again, for another program may have saved a file there by now.
+        if (::unlinkat(folder, from.constData(), 0) != 0)
+            qCInfo(filesLog, "the private name stays beside %s (errno %d)", to.constData(), errno);
+        return 0;
     }
     if (!unsupported(errno) && errno != EPERM)
         return -1;
@@ -177,23 +189,25 @@ int exchangeAt(int folder, const QByteArray &first, const QByteArray &second)
 
 int renameNoReplaceAt(int folder, const QByteArray &from, const QByteArray &to)
 {
-    const int result = retried([&] {
-#ifdef __APPLE__
-        return ::renameatx_np(folder, from.constData(), folder, to.constData(), RENAME_EXCL);
-#else
-        return ::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE);
-#endif
-    });
+    const int result = renameExclusively(folder, from, to);
     if (result == 0 || !unsupported(errno))
         return result;
     return linkThenUnlinkAt(folder, from, to);
 }
 
-void unlinkIfSameAt(int folder, const QByteArray &name, FileIdentity identity)
+int moveAsideAt(int folder, const QByteArray &from, const QByteArray &aside)
+{
+    const int result = renameExclusively(folder, from, aside);
+    if (result == 0 || !unsupported(errno))
+        return result;
+    return retried([&] { return ::renameat(folder, from.constData(), folder, aside.constData()); });
+}
+
+bool unlinkIfSameAt(int folder, const QByteArray &name, FileIdentity identity)
 {
     int error = 0;
-    if (identityAt(folder, name, error) == identity)
-        ::unlinkat(folder, name.constData(), 0);
+    return identityAt(folder, name, error) == identity &&
+           ::unlinkat(folder, name.constData(), 0) == 0;
 }
 
 } // namespace PosixFile

@@ -49,13 +49,20 @@ int syncFolder(int descriptor);
 // cannot.
 int exchangeAt(int folder, const QByteArray &first, const QByteArray &second);
 
-// Renames `from` to `to` in one step that fails with EEXIST rather than replace anything. A
-// volume without the flag gets a hard link and an unlink, still atomic; one without hard links
-// too, a look and a rename. 0, or -1 with errno.
+// Renames the private `from` to `to` in one step that fails with EEXIST rather than replace
+// anything. A volume without the flag gets a hard link and an unlink of `from`; one without hard
+// links too, a look and a rename. 0, or -1 with errno.
 int renameNoReplaceAt(int folder, const QByteArray &from, const QByteArray &to);
+
+// Moves the item at `from` to `aside`, a fresh private name that nobody else can have taken:
+// a no-replace rename, or a plain one where the volume refuses the flag. Never a link and an
+// unlink of `from`, which would remove a file another program saved at `from` between the two.
+// 0, or -1 with errno.
+int moveAsideAt(int folder, const QByteArray &from, const QByteArray &aside);
 
 // Removes the file at `name` in `folder` only while it is the file `identity`. For private
 // names only: another program could swap a public name between the look and the unlink.
-void unlinkIfSameAt(int folder, const QByteArray &name, FileIdentity identity);
+// Whether it was removed.
+bool unlinkIfSameAt(int folder, const QByteArray &name, FileIdentity identity);
 
 } // namespace PosixFile

@@ -13,21 +13,31 @@ namespace {
 
 const QByteArray privatePrefix = ".brimo-";
 const QByteArray privateSuffix = ".tmp";
+const QByteArray writtenMark = "w-";
+const QByteArray asideMark = "a-";
 
 } // namespace
 
-QByteArray TemporaryFile::privateName()
+QByteArray TemporaryFile::privateName(Private kind)
 {
-    return privatePrefix + QUuid::createUuid().toByteArray(QUuid::Id128) + privateSuffix;
+    return privatePrefix + (kind == Private::Aside ? asideMark : writtenMark) +
+           QUuid::createUuid().toByteArray(QUuid::Id128) + privateSuffix;
 }
 
-bool TemporaryFile::isPrivateName(const QByteArray &name)
+TemporaryFile::Private TemporaryFile::privateKindOf(const QByteArray &name)
 {
-    return name.startsWith(privatePrefix) && name.endsWith(privateSuffix);
+    if (!name.startsWith(privatePrefix) || !name.endsWith(privateSuffix))
+        return Private::None;
+    const QByteArray rest = name.mid(privatePrefix.size());
+    if (rest.startsWith(writtenMark))
+        return Private::Written;
+    if (rest.startsWith(asideMark))
+        return Private::Aside;
+    return Private::Earlier;
 }
 
 TemporaryFile::TemporaryFile(int folder, const QByteArray &bytes, QString shownPath)
-    : folder_(folder), name_(privateName()),
+    : folder_(folder), name_(privateName(Private::Written)),
       shownPath_(std::move(shownPath)), written_{FileContent::Kind::File, bytes, {}}
 {
     FileDescriptor file(retried([&] {
@@ -73,6 +83,14 @@ TemporaryFile::TemporaryFile(int folder, const QByteArray &bytes, QString shownP
 TemporaryFile::~TemporaryFile()
 {
     discard();
+}
+
+void TemporaryFile::moveAside()
+{
+    const QByteArray aside = privateName(Private::Aside);
+    if (moveAsideAt(folder_, name_, aside) != 0)
+        throw FileError(FileError::Operation::Write, shownPath_, errno);
+    name_ = aside;
 }
 
 void TemporaryFile::commit()

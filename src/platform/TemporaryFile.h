@@ -18,14 +18,28 @@ public:
     TemporaryFile &operator=(const TemporaryFile &) = delete;
     ~TemporaryFile();
 
-    // A name nobody else can guess, hidden from listings and not ending in ".xml", so that
-    // nothing takes it for a manifest. Every private file of the installer has one.
-    static QByteArray privateName();
-    static bool isPrivateName(const QByteArray &name);
+    // Every private file of the installer has a name nobody else can guess, hidden from
+    // listings and not ending in ".xml", so that nothing takes it for a manifest. What is being
+    // written and what was moved aside never share a kind of name: a file under a written name
+    // is always ours to remove, and only what stood at a public name is ever put back there.
+    enum class Private {
+        None,
+        Written, // a file this installer was writing: never anything else
+        Aside,   // what stood at a public name, moved aside, or our checked file about to be
+                 // exchanged with it
+        Earlier, // named by an earlier release of the installer, which had one kind
+    };
+    static QByteArray privateName(Private kind);
+    static Private privateKindOf(const QByteArray &name);
 
     const QByteArray &name() const { return name_; }
     // The file as written: what a read of it anywhere must find.
     const FileContent &written() const { return written_; }
+
+    // Takes a fresh aside name, just before an exchange leaves what it displaces under the name
+    // this file had: by then the file holds exactly the bytes already read back and checked.
+    // Throws FileError when the rename fails.
+    void moveAside();
 
     // It has its real name now: no longer ours to remove. Syncs the folder, which holds the
     // change of names; throws FileError when that fails (the change took place all the same).

@@ -6,6 +6,7 @@
 #include <thread>
 
 #if BRIMO_LINUX_TESTS
+#include <csignal>
 #include <sys/mount.h>
 #endif
 
@@ -13,7 +14,8 @@ FuseVolume::FuseVolume(const QString &folder, const QString &mode) : folder_(fol
 {
 #if BRIMO_LINUX_TESTS
     QDir().mkpath(folder);
-    process_.setProcessChannelMode(QProcess::ForwardedChannels);
+    // Standard output answers stopLying(); the rest is the test's to see.
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(QStringLiteral("/usr/bin/python3"),
                    {QStringLiteral(BRIMO_LYING_FS), folder, mode});
     const QDeadlineTimer deadline(15000);
@@ -34,6 +36,17 @@ FuseVolume::~FuseVolume()
     }
     if (mounted())
         ::umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
+#endif
+}
+
+void FuseVolume::stopLying()
+{
+#if BRIMO_LINUX_TESTS
+    ::kill(pid_t(process_.processId()), SIGUSR1);
+    const QDeadlineTimer deadline(10000);
+    while (!process_.readAllStandardOutput().contains("keeping its word") &&
+           !deadline.hasExpired())
+        process_.waitForReadyRead(100);
 #endif
 }
 

@@ -15,6 +15,10 @@ public:
 
     bool mounted() const;
 
+    // From now on the volume keeps its word, whatever its mode (after a repair, say); what it
+    // stored while it lied stays as stored.
+    void stopLying();
+
 private:
     QString folder_;
     QProcess process_;

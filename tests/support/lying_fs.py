@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A small in-memory file system, mounted with FUSE, for the tests of a disk that lies.
 
-Usage: lying_fs.py MOUNTPOINT drop|corrupt|close|none|link-inodes|plain
+Usage: lying_fs.py MOUNTPOINT drop|corrupt|close|none|reread|link-inodes|plain
 
 It behaves like a plain local file system (folders, hard links, renameat2's RENAME_NOREPLACE
 and RENAME_EXCHANGE, fsync), except for the files whose names start with ".brimo-", the
@@ -11,6 +11,8 @@ installer's private files, where it lies as asked:
   close    writes are stored, but closing a file opened for writing fails with ENOSPC, as
            network and FUSE volumes report a failed write late
   none     no lie
+or about every file:
+  reread   a file, once renamed, reads back with other bytes (each byte inverted) than it holds
 or, keeping its word about every byte, it bends a local disk's rules for every file:
   link-inodes  renameat2's flags are refused with EINVAL, and a hard link made with link()
                reports an inode number of its own, as file systems built on libfuse 2's
@@ -18,7 +20,8 @@ or, keeping its word about every byte, it bends a local disk's rules for every f
   plain        renameat2's flags are refused with EINVAL, link() with EPERM, and a folder's
                fsync with EINVAL
 Every read goes to this process (direct I/O), so what the disk stored is what a reader sees.
-It runs until SIGTERM or SIGINT, then unmounts.
+SIGUSR1 ends the lie: from then on it keeps its word, as after a repair. It runs until SIGTERM
+or SIGINT, then unmounts.
 """
 
 import errno
@@ -43,6 +46,7 @@ class Node:
         self.entries = {} if stat.S_ISDIR(mode) else None
         self.links = 2 if stat.S_ISDIR(mode) else 1
         self.time_ns = time.time_ns()
+        self.renamed = False
 
 
 class LyingFs(pyfuse3.Operations):
@@ -177,7 +181,11 @@ class LyingFs(pyfuse3.Operations):
 
     async def read(self, fh, off, size):
         inode, _, _ = self.handles[fh]
-        return bytes(self.nodes[inode].data[off:off + size])
+        node = self.nodes[inode]
+        stored = bytes(node.data[off:off + size])
+        if self.lie == "reread" and node.renamed:
+            return bytes(b ^ 0xFF for b in stored)
+        return stored
 
     async def write(self, fh, off, buf):
         inode, _, lying = self.handles[fh]
@@ -237,9 +245,11 @@ class LyingFs(pyfuse3.Operations):
         replaced = new_folder.entries.get(name_new)
         if flags and self.lie in ("link-inodes", "plain"):
             raise pyfuse3.FUSEError(errno.EINVAL)
+        moving.renamed = True
         if flags & RENAME_EXCHANGE:
             if replaced is None:
                 raise pyfuse3.FUSEError(errno.ENOENT)
+            self.nodes[replaced].renamed = True
             old_folder.entries[name_old], new_folder.entries[name_new] = replaced, moving.inode
             return
         if replaced is not None:
@@ -260,7 +270,7 @@ class LyingFs(pyfuse3.Operations):
 
 
 def main():
-    modes = ("drop", "corrupt", "close", "none", "link-inodes", "plain")
+    modes = ("drop", "corrupt", "close", "none", "reread", "link-inodes", "plain")
     if len(sys.argv) != 3 or sys.argv[2] not in modes:
         sys.exit(__doc__)
     operations = LyingFs(sys.argv[2])
@@ -271,9 +281,13 @@ def main():
     async def serve():
         async with trio.open_nursery() as nursery:
             nursery.start_soon(pyfuse3.main)
-            with trio.open_signal_receiver(signal.SIGTERM, signal.SIGINT) as signals:
-                async for _ in signals:
-                    break
+            with trio.open_signal_receiver(signal.SIGTERM, signal.SIGINT,
+                                           signal.SIGUSR1) as signals:
+                async for received in signals:
+                    if received != signal.SIGUSR1:
+                        break
+                    operations.lie = "none"
+                    print("keeping its word", flush=True)  # FuseVolume waits for this
             nursery.cancel_scope.cancel()
 
     try:
