@@ -295,6 +295,9 @@ private slots:
     void aWriteKilledOnADiskThatStoredOtherBytesIsSweptAway();
     void aFileSavedWhileTheManifestMovesAsideStays();
     void aFileSavedWhileAHiddenFileComesBackStays();
+    void theAddinsNameIsNeverOpenedThroughALink_data();
+    void theAddinsNameIsNeverOpenedThroughALink();
+    void aFileReturnedToItsNameIsSynced();
 
 private:
     // How the action ends on a home prepared as `scene`, traced without a fault, and its calls.
@@ -824,6 +827,66 @@ void FaultTest::aFileSavedWhileAHiddenFileComesBackStays()
     QCOMPARE(driver.finish().outcome, foreign);
     QCOMPARE(fileAt(home.destination()), std::optional(saved));
 #endif
+}
+
+// Every open of the add-in's name, in every action, refuses to follow a link there: a link that
+// appears after the guard looked is not followed either.
+void FaultTest::theAddinsNameIsNeverOpenedThroughALink_data()
+{
+    addSceneColumns();
+    for (const SceneRow &row : sceneRows)
+        QTest::newRow(row.name) << QString::fromLatin1(row.action) << row.before << row.outcome;
+}
+
+void FaultTest::theAddinsNameIsNeverOpenedThroughALink()
+{
+    QFETCH(QString, action);
+    QFETCH(Before, before);
+    TempHome home;
+    prepare(home, Scene::of(action, before));
+    const QString log = logs_.filePath(QStringLiteral("opens.log"));
+    QTEST(runDriver(action, home.path(), straceLog(log)).outcome, "outcome");
+    const QString name = QFileInfo(home.destination()).fileName();
+    int opens = 0;
+    for (const QString &line : actionLines(linesOf(log))) {
+        const bool ofTheName = line.contains(QLatin1Char('"') + name + QLatin1Char('"')) ||
+                               line.contains(QLatin1Char('/') + name + QLatin1Char('"'));
+        if (!callName(line).startsWith(QStringLiteral("open")) || !ofTheName)
+            continue;
+        ++opens;
+        QVERIFY2(line.contains(QStringLiteral("O_NOFOLLOW")), qPrintable(line));
+    }
+    QVERIFY(opens > 0 || before == Before::Nothing);
+}
+
+// What a killed action had moved aside goes back to its name, and that change of names is on
+// the disk (the add-in folder synced) before the action goes on.
+void FaultTest::aFileReturnedToItsNameIsSynced()
+{
+    TempHome home;
+    QDir().mkpath(home.targetDirectory());
+    const QByteArray hidden = "a foreign file a killed install had moved aside";
+    TempHome::writeFile(home.targetDirectory() + QStringLiteral("/.brimo-a-") +
+                            QStringLiteral("0").repeated(32) + QStringLiteral(".tmp"),
+                        hidden);
+    const QString log = logs_.filePath(QStringLiteral("returned-sync.log"));
+    QCOMPARE(
+        runDriver(QStringLiteral("install"), home.path(), straceLog(log, {QStringLiteral("-y")}))
+            .outcome,
+        foreign);
+    QCOMPARE(fileAt(home.destination()), std::optional(hidden));
+    const QStringList lines = actionLines(linesOf(log));
+    const QString name = QFileInfo(home.destination()).fileName();
+    const auto returned = std::find_if(lines.begin(), lines.end(), [&](const QString &line) {
+        return callName(line).startsWith(QStringLiteral("rename")) &&
+               line.contains(QStringLiteral("\".brimo-a-")) && line.contains(name);
+    });
+    QVERIFY(returned != lines.end());
+    const auto synced = std::find_if(returned, lines.end(), [&](const QString &line) {
+        return callName(line) == QStringLiteral("fsync") &&
+               line.contains(QLatin1Char('<') + home.targetDirectory() + QLatin1Char('>'));
+    });
+    QVERIFY2(synced != lines.end(), qPrintable(lines.join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(FaultTest)

@@ -6,13 +6,19 @@
 #include "TempHome.h"
 #include "TestManifests.h"
 #include "model/InstallerModel.h"
+#include "platform/FileDescriptor.h"
 #include "platform/SupportLog.h"
 #include "platform/TemporaryFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
+#include <fcntl.h>
+#include <numeric>
 #include <sys/stat.h>
 
 // The support log: each action writes what it saw and did, the file stays within its cap, and
@@ -72,6 +78,9 @@ private slots:
     void eachPathWritesItsLines();
     void startFacts();
     void aFullLogDropsItsOlderHalf();
+    void twoWritersAtTheCapLoseNoLine();
+    void pathsInAnyTextAreShortened_data();
+    void pathsInAnyTextAreShortened();
     void failuresGoOnAsWarnings_data();
     void failuresGoOnAsWarnings();
     void aHostileLogPlaceChangesNothing_data();
@@ -159,9 +168,10 @@ void SupportLogTest::eachPathWritesItsLines()
         break;
     case Scene::SweptLeftover:
         prepare(home, Before::Shipped);
-        TempHome::writeFile(home.targetDirectory() + QLatin1Char('/') +
-                                QString::fromLatin1(TemporaryFile::privateName()),
-                            shippedManifest().left(100));
+        TempHome::writeFile(
+            home.targetDirectory() + QLatin1Char('/') +
+                QString::fromLatin1(TemporaryFile::privateName(TemporaryFile::Private::Written)),
+            shippedManifest().left(100));
         break;
     case Scene::LockWaitedFor:
         QDir().mkpath(home.targetDirectory());
@@ -218,6 +228,18 @@ void SupportLogTest::startFacts()
           QStringLiteral("installer: the add-in's manifest: this release's is installed")})
         QVERIFY2(log.contains(fact), qPrintable(fact + QStringLiteral(" in:\n") + log));
 
+    // Excel found outside the home and where applications are kept is not named.
+    auto elsewhere = std::make_shared<FakeWorkspace>();
+    elsewhere->excelLocation = QStringLiteral("/opt/office/Microsoft Excel.app");
+    InstallerModel::create(elsewhere, home.path() + QStringLiteral("/resources/manifest.xml"),
+                           home.path())
+        ->logStartFacts();
+    const QString again = logOf(home);
+    QVERIFY2(again.contains(QStringLiteral("excel: Excel: (a path outside the home folder), "
+                                           "version not stated")),
+             qPrintable(again));
+    QVERIFY2(!again.contains(QStringLiteral("/opt")), qPrintable(again));
+
     // Outside the home, only where applications are kept is named.
     QCOMPARE(Logging::shown(QStringLiteral("/Applications/Microsoft Excel.app")),
              QStringLiteral("/Applications/Microsoft Excel.app"));
@@ -270,7 +292,6 @@ void SupportLogTest::failuresGoOnAsWarnings()
     QFETCH(Scene, scene);
     QFETCH(QStringList, warnings);
     TempHome home;
-    SupportLog::start(home.path());
     const auto model = modelIn(home);
     std::optional<LockHolder> holder;
     if (scene == Scene::FailedWrite) {
@@ -280,7 +301,10 @@ void SupportLogTest::failuresGoOnAsWarnings()
         QDir().mkpath(home.targetDirectory());
         holder.emplace(home.targetDirectory(), 3000); // longer than an action waits
         QVERIFY(holder->held());
+        // A folder at the log's name: each line fails to be written, and sets errno.
+        QVERIFY(QDir().mkpath(SupportLog::location(home.path())));
     }
+    SupportLog::start(home.path());
     passedOn().clear();
     model->install();
     QStringList seen;
@@ -294,6 +318,10 @@ void SupportLogTest::failuresGoOnAsWarnings()
             QFAIL(qPrintable(QStringLiteral("neither info nor warning: ") + message));
     }
     QVERIFY(infos >= 1); // the action's start, at least
+    // Logging the lock given up, even where the line cannot be written, leaves its reason.
+    if (scene == Scene::LockWaitedFor)
+        QVERIFY2(model->message().contains(QStringLiteral("сейчас изменяет другая программа")),
+                 qPrintable(model->message()));
     QCOMPARE(seen.size(), warnings.size());
     for (qsizetype i = 0; i < seen.size(); ++i)
         QVERIFY2(seen[i].startsWith(warnings[i]), qPrintable(seen[i]));
@@ -315,11 +343,15 @@ void SupportLogTest::aHostileLogPlaceChangesNothing()
     const QString log = SupportLog::location(home.path());
     const QString elsewhere = home.path() + QStringLiteral("/elsewhere.txt");
     QDir().mkpath(QFileInfo(log).path());
+    FileDescriptor reader;
     if (place == QStringLiteral("link")) {
         TempHome::writeFile(elsewhere, "not the log");
         QVERIFY(QFile::link(elsewhere, log));
     } else if (place == QStringLiteral("fifo")) {
         QVERIFY(::mkfifo(QFile::encodeName(log).constData(), 0644) == 0);
+        // A reader at the other end, as a program waiting for lines would be.
+        reader = FileDescriptor(::open(QFile::encodeName(log).constData(), O_RDONLY | O_NONBLOCK));
+        QVERIFY(reader);
     } else if (place == QStringLiteral("folder")) {
         QVERIFY(QDir().mkpath(log));
     } else {
@@ -341,10 +373,119 @@ void SupportLogTest::aHostileLogPlaceChangesNothing()
         QCOMPARE(TempHome::readFile(elsewhere), QByteArray("not the log"));
         QVERIFY(QFileInfo(log).isSymLink());
     }
+    if (reader) {
+        char byte = 0;
+        QVERIFY(::read(reader.get(), &byte, 1) <= 0); // nothing came through
+    }
+}
+
+namespace {
+
+// What a second installer does: from the moment `startMs` (since the epoch), `count` lines of
+// about a kilobyte, numbered and tagged.
+int writeLines(const QString &home, const QString &tag, int count, qint64 startMs)
+{
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    SupportLog::start(home);
+    const QByteArray padding(1000, 'x');
+    while (QDateTime::currentMSecsSinceEpoch() < startMs) {
+    }
+    for (int i = 0; i < count; ++i)
+        qCInfo(installerLog, "%s %d %s", qPrintable(tag), i, padding.constData());
+    return 0;
+}
+
+} // namespace
+
+// Two installers writing at once, each time with the log at its cap: the rotation drops the
+// older half, never a line either writer has just written, and never brings an older line back.
+void SupportLogTest::twoWritersAtTheCapLoseNoLine()
+{
+    TempHome home;
+    const QString location = SupportLog::location(home.path());
+    const int count = 8; // each, a round; the newer half holds about 125
+    for (int round = 0; round < 40; ++round) {
+        QByteArray full;
+        for (int i = 0; full.size() < SupportLog::capacity - 100; ++i)
+            full +=
+                "2026-12-17T00:00:00.000Z installer: an older line " + QByteArray(900, 'o') + '\n';
+        TempHome::writeFile(location, full);
+        const qint64 startMs = QDateTime::currentMSecsSinceEpoch() + 150;
+        std::vector<std::unique_ptr<QProcess>> writers;
+        for (const char *tag : {"first", "second"}) {
+            writers.push_back(std::make_unique<QProcess>());
+            writers.back()->start(QCoreApplication::applicationFilePath(),
+                                  {QStringLiteral("--write-lines"), home.path(),
+                                   QString::fromLatin1(tag), QString::number(count),
+                                   QString::number(startMs)});
+        }
+        for (const auto &writer : writers) {
+            QVERIFY(writer->waitForFinished(30000));
+            QCOMPARE(writer->exitCode(), 0);
+        }
+        const QString log = logOf(home);
+        QMap<QString, QList<int>> seen;
+        static const QRegularExpression numbered(
+            QStringLiteral(" installer: (first|second) (\\d+) "));
+        for (const QString &line : log.split(u'\n', Qt::SkipEmptyParts)) {
+            if (const auto match = numbered.match(line); match.hasMatch())
+                seen[match.captured(1)].append(match.captured(2).toInt());
+        }
+        QList<int> all(count);
+        std::iota(all.begin(), all.end(), 0);
+        QVERIFY2(seen.value(QStringLiteral("first")) == all &&
+                     seen.value(QStringLiteral("second")) == all,
+                 qPrintable(QStringLiteral("round %1: first %2 lines, second %3")
+                                .arg(round)
+                                .arg(seen.value(QStringLiteral("first")).size())
+                                .arg(seen.value(QStringLiteral("second")).size())));
+        QVERIFY(QFileInfo(location).size() <= SupportLog::capacity);
+    }
+}
+
+// A line may carry any text: a system's message naming a program or a desktop entry, a path
+// in the home. Each path in it is written as the log names paths.
+void SupportLogTest::pathsInAnyTextAreShortened_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written");
+    const QString outside = QStringLiteral("(a path outside the home folder)");
+    QTest::newRow("in the home, in guillemets")
+        << "Не удалось записать файл «HOME/Library/a b.xml»: диск полон."
+        << "Не удалось записать файл «~/Library/a b.xml»: диск полон.";
+    QTest::newRow("outside, in guillemets")
+        << "Не удалось запустить «/opt/office/Excel Stand-in/run»: нет доступа."
+        << "Не удалось запустить «" + outside + "»: нет доступа.";
+    QTest::newRow("outside, bare, before a colon")
+        << "Failed to execute /usr/bin/xterm: No such file"
+        << "Failed to execute " + outside + ": No such file";
+    QTest::newRow("outside, in quotes, with its sentence's full stop")
+        << "desktop entry \"/usr/local/lib/x.desktop\". Done"
+        << "desktop entry \"" + outside + "\". Done";
+    QTest::newRow("where applications are kept") << "открыть «/Applications/Microsoft Excel.app»"
+                                                 << "открыть «/Applications/Microsoft Excel.app»";
+    QTest::newRow("no path") << "install: done"
+                             << "install: done";
+}
+
+void SupportLogTest::pathsInAnyTextAreShortened()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+    TempHome home;
+    Logging::setHome(home.path());
+    text.replace(QStringLiteral("HOME"), home.path());
+    QCOMPARE(Logging::shortened(text), written);
 }
 
 int main(int argc, char **argv)
 {
+    if (argc == 6 && qstrcmp(argv[1], "--write-lines") == 0) {
+        QCoreApplication app(argc, argv);
+        return writeLines(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                          QString::fromLocal8Bit(argv[4]).toInt(),
+                          QString::fromLocal8Bit(argv[5]).toLongLong());
+    }
     Mounts::enterPrivateNamespace();
     QCoreApplication app(argc, argv);
     SupportLogTest test;
