@@ -6,7 +6,9 @@
 #include "ui/ActionRow.h"
 #include "ui/HeaderRow.h"
 #include "ui/InstallerWindow.h"
+#include "ui/LinkLabel.h"
 #include "ui/StepsCard.h"
+#include "ui/TintedLabel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -67,6 +69,8 @@ private slots:
     void looksAsBefore_data();
     void looksAsBefore();
     void coloursFollowTheAppearance();
+    void greenReadsInEveryAppearance_data();
+    void greenReadsInEveryAppearance();
     void theIconFitsTheScreen_data();
     void theIconFitsTheScreen();
 };
@@ -194,6 +198,68 @@ void AppearanceTest::coloursFollowTheAppearance()
         }
         QVERIFY(secondary >= 5); // subtitle, message, three step texts, note
     }
+}
+
+// The green texts (the badge, the step numbers, the cabinet link) read against what is behind
+// them, at 4.5:1 or more, in light and in dark; the pale shapes behind the badge and the numbers
+// stand out from the window or card in dark as much as in light. Measured on the drawn pixels.
+void AppearanceTest::greenReadsInEveryAppearance_data()
+{
+    QTest::addColumn<QPalette>("palette");
+    QTest::newRow("light") << QApplication::palette();
+    QTest::newRow("dark") << darkPalette();
+    QPalette macDark = darkPalette(); // a Mac's dark window and control backgrounds
+    macDark.setColor(QPalette::Window, QColor(0x32, 0x32, 0x32));
+    macDark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    QTest::newRow("dark, as a Mac draws it") << macDark;
+}
+
+void AppearanceTest::greenReadsInEveryAppearance()
+{
+    QFETCH(QPalette, palette);
+    TempHome home;
+    auto workspace = std::make_shared<FakeWorkspace>();
+    workspace->excelLocation = QStringLiteral("/Applications/Microsoft Excel.app");
+    const QString resource = home.path() + QStringLiteral("/resources/manifest.xml");
+    TempHome::writeFile(resource, shippedManifest());
+    InstallerWindow window(workspace, resource, home.path());
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+    QApplication::setPalette(palette);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    const QImage picture = window.grab().toImage();
+    const auto *card = window.findChild<StepsCard *>();
+    const QColor windowColour = picture.pixelColor(2, 2);
+    const QColor cardColour =
+        picture.pixelColor(card->mapTo(&window, QPoint(card->width() - 6, 20)));
+    QCOMPARE(windowColour, palette.color(QPalette::Window));
+
+    int shapes = 0;
+    QList<QWidget *> greens;
+    for (auto *tinted : window.findChildren<TintedLabel *>())
+        greens << tinted;
+    greens << window.findChild<LinkLabel *>();
+    QCOMPARE(greens.size(), 5); // the badge, three numbers, the link
+    for (QWidget *text : greens) {
+        const QColor behind = card->isAncestorOf(text) ? cardColour : windowColour;
+        const QRect area(text->mapTo(&window, QPoint()), text->size());
+        const QString what = QStringLiteral("%1 \"%2\"")
+                                 .arg(QLatin1String(text->metaObject()->className()),
+                                      static_cast<QLabel *>(text)->text());
+        const double reads = strongestContrast(picture, area, behind);
+        QVERIFY2(reads >= 4.5, qPrintable(what + QStringLiteral(": ") + QString::number(reads)));
+        if (!qobject_cast<TintedLabel *>(text))
+            continue;
+        // Inside the shape, clear of the text: its left end, half way down.
+        const QColor shape = picture.pixelColor(area.topLeft() + QPoint(4, area.height() / 2));
+        const double standsOut = contrast(shape, behind);
+        QVERIFY2(standsOut >= 1.1,
+                 qPrintable(what + QStringLiteral(" shape: ") + QString::number(standsOut)));
+        ++shapes;
+    }
+    QCOMPARE(shapes, 4);
 }
 
 // The header draws the icon from the picture made for the density it is painted at, whatever

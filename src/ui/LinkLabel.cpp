@@ -14,7 +14,7 @@ LinkLabel::LinkLabel(const QString &text, QUrl address, QWidget *parent)
     : QLabel(text, parent), address_(std::move(address))
 {
     setTextFormat(Qt::PlainText);
-    Style::tint(this, Style::green());
+    Style::tintGreen(this);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setContextMenuPolicy(Qt::DefaultContextMenu);

@@ -22,16 +22,37 @@ void Style::apply(QWidget *widget, const TextRole &role)
         dim(widget);
 }
 
+bool Style::isDark(const QPalette &palette)
+{
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
+QColor Style::greenText(const QPalette &palette)
+{
+    // The brand's hue and saturation at half lightness: #31CE94.
+    return isDark(palette) ? QColor(0x31, 0xce, 0x94) : green();
+}
+
+QColor Style::paleGreen(const QPalette &palette)
+{
+    QColor colour = greenText(palette);
+    // 1.12:1 against a white card in light; 1.2:1 or more against dark greys.
+    colour.setAlphaF(isDark(palette) ? 0.12f : 0.08f);
+    return colour;
+}
+
 namespace {
 
-// Keeps a widget's secondary text in the platform's secondary colour, taken again whenever the
-// palette it inherits changes (the system switching between light and dark). A label draws in
-// its foreground role and a button its label in its button text, both looked up when they
-// paint; the colour goes into the widget's own palette, since the platform's may be one that no
-// palette role holds.
-class SecondaryColour : public QObject {
+// Keeps one colour role of a widget's own palette at the colour the appearance calls for,
+// taken again whenever the palette it inherits changes (the system switching between light and
+// dark): the platform's secondary text colour may be one no palette role holds, and green text
+// has a colour of its own in each appearance. A label draws in its foreground role and a button
+// its label in its button text, both looked up when they paint.
+class AppearanceColour : public QObject {
 public:
-    explicit SecondaryColour(QWidget *widget) : QObject(widget)
+    AppearanceColour(QWidget *widget, QPalette::ColorRole role,
+                     QColor (*colourFor)(const QPalette &inherited))
+        : QObject(widget), role_(role), colourFor_(colourFor)
     {
         follow(widget);
         widget->installEventFilter(this);
@@ -46,19 +67,20 @@ protected:
     }
 
 private:
-    static void follow(QWidget *widget)
+    void follow(QWidget *widget) const
     {
         const QWidget *parent = widget->parentWidget();
         const QColor colour =
-            secondaryTextColour(parent ? parent->palette() : QApplication::palette(widget));
-        const QPalette::ColorRole role =
-            widget->inherits("QAbstractButton") ? QPalette::ButtonText : QPalette::PlaceholderText;
+            colourFor_(parent ? parent->palette() : QApplication::palette(widget));
         QPalette colours = widget->palette();
-        if (colours.color(role) == colour)
+        if (colours.color(role_) == colour)
             return; // also ends the change that setting it causes
-        colours.setColor(role, colour);
+        colours.setColor(role_, colour);
         widget->setPalette(colours);
     }
+
+    QPalette::ColorRole role_;
+    QColor (*colourFor_)(const QPalette &);
 };
 
 } // namespace
@@ -66,14 +88,15 @@ private:
 void Style::dim(QWidget *widget)
 {
     widget->setForegroundRole(QPalette::PlaceholderText);
-    new SecondaryColour(widget);
+    new AppearanceColour(widget,
+                         widget->inherits("QAbstractButton") ? QPalette::ButtonText
+                                                             : QPalette::PlaceholderText,
+                         secondaryTextColour);
 }
 
-void Style::tint(QWidget *widget, const QColor &colour)
+void Style::tintGreen(QWidget *widget)
 {
-    QPalette colours = widget->palette();
-    colours.setColor(QPalette::WindowText, colour);
-    widget->setPalette(colours);
+    new AppearanceColour(widget, QPalette::WindowText, greenText);
 }
 
 void Style::makePrimary(QPushButton *button)

@@ -12,17 +12,22 @@ class QWidget;
 // so the window keeps its proportions on every platform.
 namespace Style {
 
+// The brand's green: the primary button's fill in every appearance, and green text in light.
 inline QColor green()
 {
     return QColor::fromRgbF(0.10f, 0.43f, 0.31f, 1.0f);
 }
 
-inline QColor paleGreen()
-{
-    QColor color = green();
-    color.setAlphaF(0.08f);
-    return color;
-}
+// Whether `palette` is a dark appearance's: its window darker than mid grey.
+bool isDark(const QPalette &palette);
+
+// Green text in the appearance of `palette`: the brand's green in light; in dark, a lighter
+// green of the same hue, which reads at over 6:1 on a dark window (the brand's, at 2:1, would
+// not).
+QColor greenText(const QPalette &palette);
+
+// The pale green shape behind a green text: as far from what is behind it in dark as in light.
+QColor paleGreen(const QPalette &palette);
 
 // How one kind of text looks.
 struct TextRole {
@@ -54,8 +59,8 @@ void apply(QWidget *widget, const TextRole &role);
 // buttons; follows light and dark.
 void dim(QWidget *widget);
 
-// Text in `colour`, whatever the appearance.
-void tint(QWidget *widget, const QColor &colour);
+// Text in greenText(), taken again at each switch between light and dark.
+void tintGreen(QWidget *widget);
 
 // The filled green button, in the large size, its label in white for contrast.
 void makePrimary(QPushButton *button);

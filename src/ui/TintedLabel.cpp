@@ -9,7 +9,7 @@ TintedLabel::TintedLabel(const QString &text, Shape shape, QWidget *parent)
 {
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignCenter);
-    Style::tint(this, Style::green());
+    Style::tintGreen(this);
     if (shape == Shape::Capsule) {
         Style::apply(this, Style::badge);
         setContentsMargins(12, 7, 12, 7);
@@ -25,7 +25,7 @@ void TintedLabel::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(Style::paleGreen());
+    painter.setBrush(Style::paleGreen(palette()));
     const QRectF area = rect();
     if (shape_ == Shape::Circle) {
         painter.drawEllipse(area);

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPalette>
 #include <QRect>
+#include <algorithm>
+#include <cmath>
 
 namespace Pixels {
 
@@ -48,6 +50,32 @@ inline QPalette darkPalette()
           std::pair(QPalette::PlaceholderText, QColor(0xff, 0xff, 0xff, 0x80))})
         dark.setColor(role, colour);
     return dark;
+}
+
+// The contrast ratio of two opaque colours, as WCAG defines it: 1 to 21.
+inline double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &colour) {
+        const auto channel = [](double value) {
+            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+               0.0722 * channel(colour.blueF());
+    };
+    const double first = luminance(a), second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+// The highest contrast any pixel in `area` makes with `background`: a text's glyphs at their
+// core.
+inline double strongestContrast(const QImage &picture, const QRect &area, const QColor &background)
+{
+    double strongest = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            strongest = std::max(strongest, contrast(picture.pixelColor(x, y), background));
+    }
+    return strongest;
 }
 
 } // namespace Pixels
