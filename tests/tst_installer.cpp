@@ -45,6 +45,8 @@ private slots:
     void backupFolderLinkMattersOnlyWhenABackupIsDue_data();
     void backupFolderLinkMattersOnlyWhenABackupIsDue();
     void fileErrorsNameTheOperationFileAndReason();
+    void everyFileErrorSentence_data();
+    void everyFileErrorSentence();
     void everySystemReasonIsRussian();
     void aRefusedPermissionInExcelsFolderSaysHowToAllowIt();
     void faultMatrix_data();
@@ -299,9 +301,9 @@ void InstallerTest::aFolderHeldByAnotherProgramIsLeftAlone()
         text = error.text();
     }
     QVERIFY2(waited.elapsed() < 3000, qPrintable(QString::number(waited.elapsed())));
-    QCOMPARE(text, QStringLiteral("Папку «%1» сейчас изменяет другая программа — вероятно, ещё "
-                                  "одна копия установщика. Закройте её и повторите попытку.")
-                       .arg(home.targetDirectory()));
+    QCOMPARE(text, QStringLiteral("Папку надстроек Excel сейчас изменяет другая программа — "
+                                  "вероятно, ещё одна копия установщика. Закройте её и повторите "
+                                  "попытку."));
     QCOMPARE(snapshot(home.path()), expected);
 }
 
@@ -375,29 +377,31 @@ void InstallerTest::everySystemReasonIsRussian()
     for (const auto &[code, meaning] : meanings)
         QCOMPARE(FileError::systemReason(code), std::optional(QString::fromUtf8(meaning)));
     QCOMPARE(FileError(FileError::Operation::Read, QStringLiteral("/x"), 100000).text(),
-             QStringLiteral("Не удалось прочитать файл «/x»: системная ошибка (код 100000)."));
+             QStringLiteral("Не удалось прочитать файл «x»: системная ошибка (код 100000)."));
 }
 
 void InstallerTest::aRefusedPermissionInExcelsFolderSaysHowToAllowIt()
 {
     TempHome home;
-    const FileError refused =
-        FileError(FileError::Operation::Read, home.destination(), EPERM).inAppContainer();
+    const FileError refused = FileError(FileError::Operation::Read, home.destination(), EPERM)
+                                  .in(FileError::Place::AddinFolder);
 #ifdef Q_OS_MACOS
     QVERIFY2(refused.text().contains(QStringLiteral("macOS не разрешила установщику доступ к "
                                                     "папке Excel")),
              qPrintable(refused.text()));
     QVERIFY(refused.text().contains(QStringLiteral("«Доступ ко всему диску»")));
 #else
-    QCOMPARE(refused.text(), QStringLiteral("Не удалось прочитать файл «%1»: нет разрешения на "
-                                            "доступ.")
-                                 .arg(home.destination()));
+    QCOMPARE(refused.text(), QStringLiteral("Не удалось прочитать файл «%1» в папке надстроек "
+                                            "Excel: нет разрешения на доступ.")
+                                 .arg(QFileInfo(home.destination()).fileName()));
 #endif
     // Outside an app's container a refusal is an ordinary one everywhere.
     const QString backup = home.backupDirectory() + QStringLiteral("/x.xml");
-    QCOMPARE(
-        FileError(FileError::Operation::Write, backup, EACCES).text(),
-        QStringLiteral("Не удалось записать файл «%1»: нет разрешения на доступ.").arg(backup));
+    QCOMPARE(FileError(FileError::Operation::Write, backup, EACCES)
+                 .in(FileError::Place::BackupFolder)
+                 .text(),
+             QStringLiteral("Не удалось записать файл «x.xml» в папку резервных копий: нет "
+                            "разрешения на доступ."));
 
     // The installer, which knows where Excel's folders are, marks the failures there, and only
     // those: here a file where the add-in folder should be, then where the backup folder should.
@@ -428,11 +432,74 @@ void InstallerTest::fileErrorsNameTheOperationFileAndReason()
         home.installer(shippedManifest()).install();
         QFAIL("a folder at the destination was read as a file");
     } catch (const FileError &error) {
-        QCOMPARE(error.text(), QStringLiteral("Не удалось прочитать файл «%1»: на этом месте "
-                                              "находится папка.")
-                                   .arg(home.destination()));
+        QCOMPARE(error.text(), QStringLiteral("Не удалось прочитать файл «%1» в папке надстроек "
+                                              "Excel: на этом месте находится папка.")
+                                   .arg(QFileInfo(home.destination()).fileName()));
     }
     QVERIFY(QFileInfo(home.destination()).isDir());
+}
+
+// Each operation's sentence, word for word, in each folder the user knows: a file by its name,
+// a folder by what it is to the user (or its own name, when it is made), never a path.
+void InstallerTest::everyFileErrorSentence_data()
+{
+    using Op = FileError::Operation;
+    using Place = FileError::Place;
+    QTest::addColumn<Op>("operation");
+    QTest::addColumn<Place>("place");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("sentence");
+    const QString wef = ExcelInstaller::targetDirectoryIn(QStringLiteral("/Users/u"));
+    const QString manifest =
+        wef + QStringLiteral("/5e2a7c41-0b93-4d68-a1f7-92c4e0d3b815.manifest.xml");
+    const QString backups = ExcelInstaller::backupDirectoryIn(QStringLiteral("/Users/u"));
+    const QString backup = backups + QStringLiteral("/before-1.xml");
+    const QString name = QStringLiteral("«5e2a7c41-0b93-4d68-a1f7-92c4e0d3b815.manifest.xml»");
+    const Place addins = Place::AddinFolder, ours = Place::BackupFolder;
+    // clang-format off
+    QTest::newRow("read, add-in folder") << Op::Read << addins << manifest << EIO
+        << "Не удалось прочитать файл " + name + " в папке надстроек Excel: ошибка ввода-вывода.";
+    QTest::newRow("write, add-in folder") << Op::Write << addins << manifest << EROFS
+        << "Не удалось записать файл " + name + " в папку надстроек Excel: том доступен только для чтения.";
+    QTest::newRow("verify, add-in folder") << Op::Verify << addins << manifest << 0
+        << "Не удалось проверить файл " + name + " в папке надстроек Excel: с диска прочитано не то, что было записано.";
+    QTest::newRow("remove, add-in folder") << Op::Remove << addins << manifest << EIO
+        << "Не удалось удалить файл " + name + " из папки надстроек Excel: ошибка ввода-вывода.";
+    QTest::newRow("read, backup folder") << Op::Read << ours << backup << EIO
+        << "Не удалось прочитать файл «before-1.xml» в папке резервных копий: ошибка ввода-вывода.";
+    QTest::newRow("write, backup folder") << Op::Write << ours << backup << ENOSPC
+        << "Не удалось записать файл «before-1.xml» в папку резервных копий: на диске недостаточно места.";
+    QTest::newRow("verify, backup folder") << Op::Verify << ours << backup << 0
+        << "Не удалось проверить файл «before-1.xml» в папке резервных копий: с диска прочитано не то, что было записано.";
+    QTest::newRow("remove, backup folder") << Op::Remove << ours << backup << EIO
+        << "Не удалось удалить файл «before-1.xml» из папки резервных копий: ошибка ввода-вывода.";
+    QTest::newRow("create the add-in folder") << Op::CreateFolder << addins << wef << ENOTDIR
+        << "Не удалось создать папку «wef»: на месте одной из папок пути находится файл.";
+    QTest::newRow("create the backup folder") << Op::CreateFolder << ours << backups << EEXIST
+        << "Не удалось создать папку «backups»: на этом месте уже находится файл.";
+    QTest::newRow("open the add-in folder") << Op::OpenFolder << addins << wef << EIO
+        << "Не удалось открыть папку надстроек Excel: ошибка ввода-вывода.";
+    QTest::newRow("open the backup folder") << Op::OpenFolder << ours << backups << EIO
+        << "Не удалось открыть папку резервных копий: ошибка ввода-вывода.";
+    QTest::newRow("the add-in folder held") << Op::Lock << addins << wef << EWOULDBLOCK
+        << "Папку надстроек Excel сейчас изменяет другая программа — вероятно, ещё одна копия установщика. Закройте её и повторите попытку.";
+    QTest::newRow("the add-in folder not locked") << Op::Lock << addins << wef << EIO
+        << "Не удалось получить исключительный доступ к папке надстроек Excel: ошибка ввода-вывода.";
+    QTest::newRow("a file nowhere the user knows") << Op::Read << Place::Unnamed << QStringLiteral("/a/b/manifest.xml") << ENOENT
+        << "Не удалось прочитать файл «manifest.xml»: такого файла или папки нет.";
+    // clang-format on
+}
+
+void InstallerTest::everyFileErrorSentence()
+{
+    QFETCH(FileError::Operation, operation);
+    QFETCH(FileError::Place, place);
+    QFETCH(QString, path);
+    QFETCH(int, code);
+    const QString text = FileError(operation, path, code).in(place).text();
+    QTEST(text, "sentence");
+    QVERIFY(!text.contains(QLatin1Char('/')));
 }
 
 namespace {
@@ -472,6 +539,8 @@ bool needsMounts(Fault fault)
 } // namespace
 
 Q_DECLARE_METATYPE(Operation)
+Q_DECLARE_METATYPE(FileError::Operation)
+Q_DECLARE_METATYPE(FileError::Place)
 Q_DECLARE_METATYPE(Fault)
 
 // Each way install() and remove() can fail, made to happen for real: the error, and the disk

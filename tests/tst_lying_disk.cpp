@@ -90,8 +90,7 @@ void LyingDiskTest::installChangesNothingOnALyingDisk()
     } catch (const UserFacingError &failure) {
         text = failure.text();
     }
-    const QString backupText = QStringLiteral("Не удалось проверить резервную копию «%1/before-")
-                                   .arg(home.backupDirectory());
+    const QString backupText = QStringLiteral("Не удалось проверить резервную копию «before-");
     if (lie == QStringLiteral("close")) {
         QVERIFY2(text.startsWith(where == Where::Backups
                                      ? home.backupDirectory() + QStringLiteral("/before-")

@@ -5,6 +5,7 @@
 #include "model/InstallerModel.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -304,7 +305,9 @@ void ModelTest::actions()
 
     Snapshot after = Snapshot::of(*model);
     if (state.message.isEmpty()) {
-        QVERIFY2(after.message.contains(home.destination()), qPrintable(after.message));
+        QVERIFY2(after.message.contains(QFileInfo(home.destination()).fileName()) &&
+                     !after.message.contains(QLatin1Char('/')),
+                 qPrintable(after.message));
         after.message.clear();
     }
     QCOMPARE(after, state);

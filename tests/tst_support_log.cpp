@@ -121,8 +121,8 @@ void SupportLogTest::eachPathWritesItsLines_data()
                        "installer: failed: " + EngineMessages::foreign};
     QTest::newRow("a failed write")
         << Scene::FailedWrite
-        << QStringList{"installer: failed: Не удалось создать папку «" + backups + "»",
-                       "(errno 17: File exists)"};
+        << QStringList{"installer: failed: Не удалось создать папку «backups»",
+                       "(errno 17: File exists) at " + backups};
     QTest::newRow("remove") << Scene::Remove
                             << QStringList{"installer: remove: started",
                                            "files: removed " + destination,

@@ -10,6 +10,7 @@
 #include "platform/Logging.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 #include <cerrno>
 
@@ -178,31 +179,37 @@ Folder::Leftover ExcelInstaller::judgeLeftover(const FileContent &leftover) cons
     return Folder::Leftover::PutBack;
 }
 
-// The add-in folder lies in Excel's container, which macOS guards: a failure there says so.
-template <typename Action> auto ExcelInstaller::inExcelsContainer(Action action) const
+// A failure names its folder as the user knows it: the add-in folder, in Excel's container,
+// which macOS guards (a refusal there says so), or the backup folder.
+template <typename Action> auto ExcelInstaller::placingFailures(Action action) const
 {
+    const auto within = [](const QString &path, const QString &folder) {
+        return path == folder || path.startsWith(folder + QLatin1Char('/'));
+    };
     try {
         return action();
     } catch (const FileError &error) {
-        if (!error.path().startsWith(targetDirectory_))
-            throw;
-        throw error.inAppContainer();
+        if (within(error.path(), targetDirectory_))
+            throw error.in(FileError::Place::AddinFolder);
+        if (within(error.path(), backupDirectory_))
+            throw error.in(FileError::Place::BackupFolder);
+        throw;
     }
 }
 
 void ExcelInstaller::checkExistingManifest() const
 {
-    inExcelsContainer([&] { inspect(Purpose::Check); });
+    placingFailures([&] { inspect(Purpose::Check); });
 }
 
 QString ExcelInstaller::install() const
 {
-    return inExcelsContainer([&] { return placeManifest(); });
+    return placingFailures([&] { return placeManifest(); });
 }
 
 void ExcelInstaller::remove() const
 {
-    inExcelsContainer([&] { removeManifest(); });
+    placingFailures([&] { removeManifest(); });
 }
 
 QString ExcelInstaller::placeManifest() const
@@ -253,7 +260,7 @@ void ExcelInstaller::addBackup(const Folder &backups, const QByteArray &bytes)
             QStringLiteral(
                 "Не удалось проверить резервную копию «%1»: с диска прочитано не то, что "
                 "было записано. Файл подключения не изменён.")
-                .arg(error.path()));
+                .arg(QFileInfo(error.path()).fileName()));
     }
 }
 

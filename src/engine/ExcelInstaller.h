@@ -64,7 +64,7 @@ private:
     Folder::Leftover judgeLeftover(const FileContent &leftover) const;
     QString placeManifest() const;
     void removeManifest() const;
-    template <typename Action> auto inExcelsContainer(Action action) const;
+    template <typename Action> auto placingFailures(Action action) const;
     static void sweepBackups(const Folder &backups);
     static bool holdsBackupOf(const Folder &backups, const QByteArray &bytes);
     // Writes a backup of `bytes`; one that does not read back as written stops the install.

@@ -78,9 +78,11 @@ void InstallerModel::logStartFacts() const
 void InstallerModel::fail(const std::exception &error)
 {
     // A warning: the Mac's unified log keeps those on disk, where it keeps info in memory only.
+    // The message names the file only; the line adds where it is.
     if (const auto *fileError = dynamic_cast<const FileError *>(&error))
-        qCWarning(installerLog, "failed: %s (errno %d: %s)", error.what(), fileError->code(),
-                  fileError->code() ? std::strerror(fileError->code()) : "no call failed");
+        qCWarning(installerLog, "failed: %s (errno %d: %s) at %s", error.what(), fileError->code(),
+                  fileError->code() ? std::strerror(fileError->code()) : "no call failed",
+                  qUtf8Printable(Logging::shown(fileError->path())));
     else
         qCWarning(installerLog, "failed: %s", error.what());
     const auto *userFacing = dynamic_cast<const UserFacingError *>(&error);

@@ -4,25 +4,67 @@
 
 namespace {
 
-QString attempted(FileError::Operation operation, const QString &path)
+using Operation = FileError::Operation;
+using Place = FileError::Place;
+
+// The file or folder's own name, as it is on disk.
+QString nameOf(const QString &path)
 {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? path : path.mid(slash + 1);
+}
+
+// The folder as the user knows it, in the case the sentence asks: "папку надстроек Excel"
+// (accusative), "папке …" (prepositional), "папки …" (genitive). Empty where unnamed.
+QString folderAs(Place place, Operation operation)
+{
+    if (place == Place::Unnamed)
+        return {};
+    const QString which = place == Place::AddinFolder ? QStringLiteral("надстроек Excel")
+                                                      : QStringLiteral("резервных копий");
     switch (operation) {
-    case FileError::Operation::Read:
-        return QStringLiteral("Не удалось прочитать файл «%1»").arg(path);
-    case FileError::Operation::Write:
-        return QStringLiteral("Не удалось записать файл «%1»").arg(path);
-    case FileError::Operation::Verify:
-        return QStringLiteral("Не удалось проверить файл «%1»").arg(path);
-    case FileError::Operation::CreateFolder:
-        return QStringLiteral("Не удалось создать папку «%1»").arg(path);
-    case FileError::Operation::OpenFolder:
-        return QStringLiteral("Не удалось открыть папку «%1»").arg(path);
-    case FileError::Operation::Lock:
-        return QStringLiteral("Не удалось получить исключительный доступ к папке «%1»").arg(path);
-    case FileError::Operation::Remove:
-        return QStringLiteral("Не удалось удалить файл «%1»").arg(path);
+    case Operation::Write:
+    case Operation::OpenFolder:
+    case Operation::Lock:
+        return QStringLiteral("папку ") + which;
+    case Operation::Remove:
+        return QStringLiteral("папки ") + which;
+    default:
+        return QStringLiteral("папке ") + which;
     }
-    return path;
+}
+
+QString attempted(Operation operation, const QString &path, Place place)
+{
+    const QString name = nameOf(path);
+    const QString folder = folderAs(place, operation);
+    // A file in a known folder: its name, and where it is, as a Mac's own texts say it.
+    const auto file = [&](const char *verb, const char *preposition) {
+        QString text = QStringLiteral("Не удалось %1 файл «%2»").arg(QString::fromUtf8(verb), name);
+        if (!folder.isEmpty())
+            text += QLatin1Char(' ') + QString::fromUtf8(preposition) + QLatin1Char(' ') + folder;
+        return text;
+    };
+    switch (operation) {
+    case Operation::Read:
+        return file("прочитать", "в");
+    case Operation::Write:
+        return file("записать", "в");
+    case Operation::Verify:
+        return file("проверить", "в");
+    case Operation::Remove:
+        return file("удалить", "из");
+    case Operation::CreateFolder:
+        return QStringLiteral("Не удалось создать папку «%1»").arg(name);
+    case Operation::OpenFolder:
+        return folder.isEmpty() ? QStringLiteral("Не удалось открыть папку «%1»").arg(name)
+                                : QStringLiteral("Не удалось открыть ") + folder;
+    case Operation::Lock:
+        return QStringLiteral("Не удалось получить исключительный доступ к ") +
+               (folder.isEmpty() ? QStringLiteral("папке «%1»").arg(name)
+                                 : folderAs(place, Operation::Read));
+    }
+    return name;
 }
 
 // On macOS 14 and later, another app's container is protected: when the user has not allowed
@@ -50,20 +92,23 @@ QString reason(int code, bool inAppContainer)
         QStringLiteral("системная ошибка (код %1)").arg(code));
 }
 
-QString describe(FileError::Operation operation, const QString &path, int code, bool inAppContainer)
+QString describe(Operation operation, const QString &path, int code, Place place)
 {
     // Another process holds the folder: who, most likely, and what to do, rather than the
     // system's word for a busy lock.
-    if (operation == FileError::Operation::Lock && (code == EWOULDBLOCK || code == EAGAIN))
-        return QStringLiteral("Папку «%1» сейчас изменяет другая программа — вероятно, ещё одна "
-                              "копия установщика. Закройте её и повторите попытку.")
-            .arg(path);
+    if (operation == Operation::Lock && (code == EWOULDBLOCK || code == EAGAIN)) {
+        QString folder = place == Place::Unnamed ? QStringLiteral("папку «%1»").arg(nameOf(path))
+                                                 : folderAs(place, operation);
+        folder[0] = folder[0].toUpper();
+        return folder + QStringLiteral(" сейчас изменяет другая программа — вероятно, ещё одна "
+                                       "копия установщика. Закройте её и повторите попытку.");
+    }
     // The disk kept other bytes than it was given, and said nothing: no system reason to name.
-    if (operation == FileError::Operation::Verify)
-        return attempted(operation, path) +
+    if (operation == Operation::Verify)
+        return attempted(operation, path, place) +
                QStringLiteral(": с диска прочитано не то, что было записано.");
-    return attempted(operation, path) + QStringLiteral(": ") + reason(code, inAppContainer) +
-           QLatin1Char('.');
+    return attempted(operation, path, place) + QStringLiteral(": ") +
+           reason(code, place == Place::AddinFolder) + QLatin1Char('.');
 }
 
 } // namespace
@@ -150,17 +195,17 @@ std::optional<QString> FileError::systemReason(int code)
 }
 
 FileError::FileError(Operation operation, QString path, int code)
-    : FileError(operation, std::move(path), code, false)
+    : FileError(operation, std::move(path), code, Place::Unnamed)
 {
 }
 
-FileError::FileError(Operation operation, QString path, int code, bool inAppContainer)
-    : PlatformError(describe(operation, path, code, inAppContainer)), operation_(operation),
-      path_(std::move(path)), code_(code), inAppContainer_(inAppContainer)
+FileError::FileError(Operation operation, QString path, int code, Place place)
+    : PlatformError(describe(operation, path, code, place)), operation_(operation),
+      path_(std::move(path)), code_(code), place_(place)
 {
 }
 
-FileError FileError::inAppContainer() const
+FileError FileError::in(Place place) const
 {
-    return FileError(operation_, path_, code_, true);
+    return FileError(operation_, path_, code_, place);
 }

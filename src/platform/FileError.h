@@ -5,7 +5,8 @@
 #include <optional>
 
 // A file-system operation that failed: what was attempted, on which file, and the system's
-// error number. The description names all three in Russian.
+// error number. The description names all three in Russian, as a Mac names a file: by its name,
+// and its folder by what it is to the user, never by a full path (the support log keeps that).
 class FileError : public PlatformError {
 public:
     // Verify: a file written read back with other bytes than were written; no call failed.
@@ -18,21 +19,28 @@ public:
     const QString &path() const { return path_; }
     int code() const { return code_; }
 
-    // The same failure, in a folder that macOS keeps for another app (its container), where a
-    // refused access means the user has not let the installer in: said so on macOS, with where
-    // to allow it. Who knows where the folders are says which are such.
-    FileError inAppContainer() const;
-    bool isInAppContainer() const { return inAppContainer_; }
+    // The folder the file lies in, as the user knows it; or the folder itself, for the folder
+    // operations. Who knows where the folders are says which is which.
+    enum class Place {
+        Unnamed,
+        AddinFolder, // Excel's add-in folder, in the container macOS keeps for Excel
+        BackupFolder,
+    };
+    // The same failure, placed. In Excel's container a refused access means the user has not
+    // let the installer in: said so on macOS, with where to allow it.
+    FileError in(Place place) const;
+    Place place() const { return place_; }
+    bool isInAppContainer() const { return place_ == Place::AddinFolder; }
 
     // The system's reason for the errno value `code`, in Russian; none for a number without a
     // text of its own.
     static std::optional<QString> systemReason(int code);
 
 private:
-    FileError(Operation operation, QString path, int code, bool inAppContainer);
+    FileError(Operation operation, QString path, int code, Place place);
 
     Operation operation_;
     QString path_;
     int code_;
-    bool inAppContainer_ = false;
+    Place place_ = Place::Unnamed;
 };

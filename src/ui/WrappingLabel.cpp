@@ -35,6 +35,15 @@ const QTextLayout &WrappingLabel::layoutFor(int width) const
         return *layout_;
     QString text = this->text();
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    // Drawn with non-breaking hyphens, of the same look; the label's text, which is what is
+    // copied and read aloud, keeps the name as it is.
+    bool inName = false;
+    for (QChar &character : text) {
+        if (character == u'«' || character == u'»')
+            inName = character == u'«';
+        else if (inName && character == u'-')
+            character = QChar(0x2011);
+    }
     layout_ = std::make_unique<QTextLayout>(text, font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -52,6 +61,17 @@ const QTextLayout &WrappingLabel::layoutFor(int width) const
     layoutWidth_ = width;
     heights_.insert(width, int(std::ceil(y)));
     return *layout_;
+}
+
+QStringList WrappingLabel::lines(int width) const
+{
+    const QTextLayout &layout = layoutFor(width);
+    QStringList result;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        result << text().mid(line.textStart(), line.textLength());
+    }
+    return result;
 }
 
 int WrappingLabel::heightForWidth(int width) const

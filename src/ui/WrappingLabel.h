@@ -20,6 +20,10 @@ public:
 
     void setPlainText(const QString &text);
 
+    // The text as it is broken into lines at `width`. A name in «» (a file's, as it is on disk)
+    // is kept in one piece where it fits on a line: its hyphens do not end a line.
+    QStringList lines(int width) const;
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     // No width of its own: it wraps to whatever width it is given.
