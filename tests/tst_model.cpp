@@ -40,7 +40,14 @@ const QString launchFailure = QStringLiteral("Не удалось открыть
 const QString excelLocation = QStringLiteral("/Applications/Microsoft Excel.app");
 
 enum class Resource { Shipped, Missing, Unreadable };
-enum class Change { None, InstallFirst, ForeignFile, FolderAtDestination };
+enum class Change {
+    None,
+    InstallFirst,
+    ForeignFile,
+    FolderAtDestination,
+    Removed,           // the manifest gone from the disk
+    AddinFolderIsFile, // the manifest gone, a file in its folder's place
+};
 enum class Action { Install, Remove, OpenExcel };
 
 // The model's published state.
@@ -233,9 +240,21 @@ void ModelTest::actions_data()
         << Resource::Shipped << false << Change::InstallFirst << true << Action::Install
         << Snapshot{.headline = connected, .message = runningText, .installed = true, .completed = true}
         << QStringList{"", "", "", "", ""};
-    QTest::newRow("install fails after a success")
+    // What the disk cannot tell again (a folder at the name, or macOS refusing access) stays
+    // as it was known, and with it the controls to try again.
+    QTest::newRow("install fails after a success, the disk unreadable")
         << Resource::Shipped << false << Change::FolderAtDestination << false << Action::Install
-        << Snapshot{.headline = failureHeadline, .message = "", .failed = true} << failWrites + QStringList{"installed", "completed"};
+        << Snapshot{.headline = failureHeadline, .message = "", .installed = true, .completed = true, .failed = true} << failWrites;
+    QTest::newRow("remove fails, the disk unreadable")
+        << Resource::Shipped << false << Change::FolderAtDestination << false << Action::Remove
+        << Snapshot{.headline = failureHeadline, .message = "", .installed = true, .completed = true, .failed = true} << failWrites;
+    QTest::newRow("remove finds nothing any more")
+        << Resource::Shipped << true << Change::Removed << false << Action::Remove
+        << Snapshot{.headline = removedHeadline, .message = removedText}
+        << QStringList{"installed", "", "", "headline", "message"};
+    QTest::newRow("install fails, nothing at the name")
+        << Resource::Shipped << true << Change::AddinFolderIsFile << false << Action::Install
+        << Snapshot{.headline = failureHeadline, .message = "Не удалось создать папку «wef»: на этом месте уже находится файл.", .failed = true} << failWrites + QStringList{"installed"};
     QTest::newRow("remove")
         << Resource::Shipped << true << Change::None << false << Action::Remove
         << Snapshot{.headline = removedHeadline, .message = removedText}
@@ -284,6 +303,13 @@ void ModelTest::actions()
         model->install();
         QFile::remove(home.destination());
         QDir().mkpath(home.destination());
+        break;
+    case Change::Removed:
+        QFile::remove(home.destination());
+        break;
+    case Change::AddinFolderIsFile:
+        QDir(home.targetDirectory()).removeRecursively();
+        TempHome::writeFile(home.targetDirectory(), "a file where the folder should be");
         break;
     }
 

@@ -101,12 +101,17 @@ QString ExcelInstaller::destination() const
 
 bool ExcelInstaller::isInstalled() const
 {
+    return isInstalledAsFarAsKnown().value_or(false);
+}
+
+std::optional<bool> ExcelInstaller::isInstalledAsFarAsKnown() const
+{
     try {
         const FileContent installed = FileSystem::readFile(destination());
         return installed.kind == FileContent::Kind::File &&
                manifestDigest(installed.bytes) == InstallerRelease::manifestSha256;
     } catch (const std::exception &) {
-        return false;
+        return std::nullopt;
     }
 }
 

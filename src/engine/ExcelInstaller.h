@@ -35,6 +35,9 @@ public:
 
     // True when the file at destination (links followed) has this release's manifest digest.
     bool isInstalled() const;
+    // The same answer where the disk gives one: nothing at the destination, or a file read
+    // there. None when it could not be read, the add-in folder's own refusal included.
+    std::optional<bool> isInstalledAsFarAsKnown() const;
 
     // Throws InstallerFailure unless the resource manifest is this release's own.
     void validate() const;

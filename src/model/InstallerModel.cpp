@@ -95,13 +95,17 @@ void InstallerModel::fail(const std::exception &error)
 }
 
 // A failure can come after the change took place (a folder sync that failed): the window then
-// offers the action that fits what is on the disk.
+// offers the action that fits what is on the disk. Only what the disk says counts: where it
+// cannot be read either (macOS refusing access, say), what was known stays, and with it the
+// controls to try again.
 void InstallerModel::failAndLookAgain(const std::exception &error)
 {
     fail(error);
-    const bool installed = installer_->isInstalled();
-    write(installed_, installed);
-    if (completed_ && !installed)
+    const std::optional<bool> installed = installer_->isInstalledAsFarAsKnown();
+    if (!installed)
+        return;
+    write(installed_, *installed);
+    if (completed_ && !*installed)
         write(completed_, false); // "Открыть Excel" only while there is something to open
 }
 
