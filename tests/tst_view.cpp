@@ -292,10 +292,13 @@ void ViewTest::removalIsConfirmedFirst()
     answerNextDialog(window_.get(), [](QMessageBox *box) {
         buttonLabelled(box, QStringLiteral("Удалить"))->click();
     });
+    actions()->removal()->setFocus(); // as a keyboard user reaches it
     press(actions()->removal());
     QVERIFY(!QFileInfo::exists(home_->destination()));
     QCOMPARE(status()->headline(), QStringLiteral("Подключение удалено"));
     QVERIFY(!actions()->removal()->isVisible());
+    // The focus is on what shows: the primary button, the next step.
+    QTRY_COMPARE(window_->focusWidget(), static_cast<QWidget *>(actions()->primary()));
 }
 
 void ViewTest::confirmationDefaultsToCancel_data()

@@ -93,7 +93,12 @@ void InstallerView::refresh()
     const QString label = model_->completed() ? QStringLiteral("Открыть Excel")
                           : model_->installed() ? QStringLiteral("Обновить подключение")
                                                 : QStringLiteral("Подключить к Excel");
+    QPushButton *removal = actions_->removal();
+    const bool removalHadFocus = removal->hasFocus() || window()->focusWidget() == removal;
     actions_->showState(label, model_->excelURL() && model_->installer(), model_->installed());
+    // The removal button gone with the connection, the focus goes where the next step is.
+    if (removalHadFocus && !removal->isVisibleTo(this))
+        actions_->primary()->setFocus(Qt::OtherFocusReason);
 }
 
 bool InstallerView::eventFilter(QObject *watched, QEvent *event)
