@@ -30,6 +30,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+#include <thread>
 
 namespace {
 
@@ -140,6 +141,8 @@ private slots:
     void aDoubleClickOpensOneConfirmation();
     void pressesAroundAnAction_data();
     void pressesAroundAnAction();
+    void theGateHasNoBlindSpots_data();
+    void theGateHasNoBlindSpots();
     void toolkitTextsAreRussian();
     void windowIsFixedWidthAndFollowsTheTexts();
     void footer();
@@ -356,10 +359,16 @@ void ViewTest::onePressPerIntent()
         // Through the platform's own path: press, release, press (a double-click), release.
         QTest::mouseDClick(window_->windowHandle(), Qt::LeftButton, {},
                            primary->mapTo(window_.get(), primary->rect().center()));
-    } else {
+    } else if (clicks == QStringLiteral("queued")) {
+        // Both wait in the queue, as when the window was busy: the second was made while the
+        // first one's action ran, or is a double-click's second.
         postClick(primary, start);
-        postClick(primary,
-                  start + (clicks == QStringLiteral("slow") ? interval + 1 : interval / 2));
+        postClick(primary, start + interval / 2);
+    } else {
+        // The second made after the first one's action returned (it takes milliseconds).
+        postClick(primary, start);
+        QCoreApplication::processEvents();
+        postClick(primary, start + interval + 1);
     }
     QCoreApplication::processEvents();
     workspace_->finishLaunches();
@@ -412,10 +421,12 @@ void ViewTest::pressesAroundAnAction()
     QPushButton *primary = actions()->primary();
     const quint64 start = quint64(QTest::lastMouseTimestamp) + 10000;
     postClick(primary, start);
-    if (second == QStringLiteral("removal"))
+    if (second == QStringLiteral("removal")) {
+        QCoreApplication::processEvents(); // opening Excel takes no time
         postClick(actions()->removal(), start + 250);
-    else if (second == QStringLiteral("during"))
+    } else if (second == QStringLiteral("during")) {
         postClick(primary, start + 500); // waits in the queue until the action returns
+    }
     QElapsedTimer busy;
     busy.start();
     QCoreApplication::processEvents();
@@ -432,6 +443,79 @@ void ViewTest::pressesAroundAnAction()
 }
 
 // Qt's own texts, such as the Mac application menu and standard buttons, in Russian.
+// What must hold whatever the timing: a press made while an action ran never acts, even in its
+// last moments; one made after it returned acts, also after an action that threw; a press that
+// became no click is forgotten; only a mouse's second click on the same button is a
+// double-click's.
+void ViewTest::theGateHasNoBlindSpots_data()
+{
+    QTest::addColumn<QString>("scene");
+    QTest::addColumn<int>("launches"); // the second press, on "Открыть Excel", acts: 1
+    // clang-format off
+    QTest::newRow("a press in the action's last moments")    << "last moments" << 0;
+    QTest::newRow("a press dragged off, then a click without one (a screen reader's)") << "dragged off" << 1;
+    QTest::newRow("a press after an action that threw")      << "threw"        << 1;
+    QTest::newRow("a key press, then a click within the double-click interval") << "key then mouse" << 1;
+    // clang-format on
+}
+
+void ViewTest::theGateHasNoBlindSpots()
+{
+    QFETCH(QString, scene);
+    open();
+    QPushButton *primary = actions()->primary();
+    const auto interval = quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    const quint64 start = quint64(QTest::lastMouseTimestamp) + 10 * interval;
+    if (scene == QStringLiteral("last moments")) {
+        // Held 60 ms and delivered late; while the action runs 1200 ms, a second click comes
+        // 1150 ms after the first one's release.
+        workspace_->answerDelay = std::chrono::milliseconds(1200);
+        std::thread later([primary, start] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            postClick(primary, start + 60 + 1150);
+        });
+        postClick(primary, start);
+        QCoreApplication::processEvents();
+        later.join();
+        QCoreApplication::processEvents();
+    } else if (scene == QStringLiteral("dragged off")) {
+        postClick(primary, start);
+        QCoreApplication::processEvents();
+        const QPoint off = primary->rect().bottomRight() + QPoint(200, 200);
+        QTest::mousePress(primary, Qt::LeftButton, {}, primary->rect().center());
+        QTest::mouseRelease(primary, Qt::LeftButton, {}, off);
+        QCoreApplication::processEvents();
+        QCOMPARE(workspace_->opened.size(), 0); // no click
+        primary->click();
+        QCoreApplication::processEvents();
+    } else if (scene == QStringLiteral("threw")) {
+        workspace_->throwWhenAskedIfRunning = true;
+        try {
+            QTest::mouseClick(primary, Qt::LeftButton);
+        } catch (const std::runtime_error &) {
+        }
+        workspace_->throwWhenAskedIfRunning = false;
+        QCoreApplication::processEvents();
+        QCOMPARE(primary->text(), QStringLiteral("Открыть Excel"));
+        QTest::mouseClick(primary, Qt::LeftButton, {}, {}, int(interval) + 10);
+        QCoreApplication::processEvents();
+    } else {
+        primary->setFocus();
+        for (const auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            auto *event = new QKeyEvent(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+            event->setTimestamp(start);
+            QCoreApplication::postEvent(primary, event);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(primary->text(), QStringLiteral("Открыть Excel"));
+        postClick(primary, start + interval / 2);
+        QCoreApplication::processEvents();
+    }
+    workspace_->finishLaunches();
+    QVERIFY(window_->view()->model().installed());
+    QTEST(int(workspace_->opened.size()), "launches");
+}
+
 void ViewTest::toolkitTextsAreRussian()
 {
     QVERIFY(installToolkitTranslation(*qApp));

@@ -8,12 +8,12 @@
 #include "ui/StatusBlock.h"
 #include "ui/StepsCard.h"
 
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyleHints>
 #include <QVBoxLayout>
 #include <utility>
@@ -110,6 +110,13 @@ bool InstallerView::eventFilter(QObject *watched, QEvent *event)
         press_ = Press{watched, static_cast<QInputEvent *>(event)->timestamp(),
                        event->type() != QEvent::KeyPress};
         break;
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyRelease:
+        // The button turns the release into a click, or not, after this; either way the press
+        // has had its say by the time the queue comes back here.
+        QMetaObject::invokeMethod(
+            this, [this] { press_.reset(); }, Qt::QueuedConnection);
+        break;
     default:
         break;
     }
@@ -119,24 +126,24 @@ bool InstallerView::eventFilter(QObject *watched, QEvent *event)
 void InstallerView::actOnPress(const QObject *button, const std::function<void()> &action)
 {
     const std::optional<Press> press = std::exchange(press_, std::nullopt);
-    if (actionRunning_)
-        return;
-    if (press && actionEnd_ && press->time < *actionEnd_)
-        return; // made while the last action ran
+    if (gateClosed_)
+        return; // made while an action ran
+    // Times on the one clock of the events; a clock that wrapped between the two is no
+    // double-click.
     const auto interval = quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
     if (press && press->mouse && press->button == button && actionPress_ && actionPress_->mouse &&
         actionPress_->button == button && press->time >= actionPress_->time &&
         press->time - actionPress_->time < interval)
         return;
     actionPress_ = press;
-    actionRunning_ = true;
-    QElapsedTimer running;
-    running.start();
+    gateClosed_ = true;
+    const auto reopen = qScopeGuard([this] {
+        // Whatever the user did while the action ran waits in the queue: delivered now, with
+        // the gate still closed, it does nothing. Then presses act again. No clock is needed.
+        QCoreApplication::processEvents();
+        gateClosed_ = false;
+    });
     action();
-    actionRunning_ = false;
-    actionEnd_.reset();
-    if (press)
-        actionEnd_ = press->time + quint64(running.elapsed());
 }
 
 void InstallerView::primaryPressed()

@@ -32,7 +32,8 @@ protected:
 private:
     // Runs `action` for a press of `button`. One press, one intent: a press made while an
     // action ran does nothing, also when the window, busy, delivers it only afterwards; nor does
-    // the second click of a double-click on the button whose first click started an action.
+    // the second click of a double-click on the button whose first click started an action. A
+    // press made after the action returned acts, and so does one after an action that threw.
     void actOnPress(const QObject *button, const std::function<void()> &action);
     // The modal alert with "Отмена" (the default, and the Escape key) and "Удалить"; true for
     // "Удалить".
@@ -48,18 +49,17 @@ private:
     FooterRow *footer_;
     bool confirmRemoval_ = false;
     bool refreshScheduled_ = false;
-    bool actionRunning_ = false;
+    // Closed while an action runs and until what the user did meanwhile has been delivered.
+    bool gateClosed_ = false;
     // A mouse button or key going down on a button, when the event says it happened (the
-    // platform's clock, in milliseconds).
+    // platform's clock, in milliseconds): what a double-click is judged by.
     struct Press {
         const QObject *button = nullptr;
         quint64 time = 0;
         bool mouse = false; // a key press is never half of a double-click
     };
-    // The press behind the click being handled; the one that started the last action; when
-    // that action returned, on the events' clock: at least its press's time plus how long it
-    // ran.
+    // The press behind the click about to be handled, forgotten once its release is handled
+    // (a press dragged off the button ends in no click); the one that started the last action.
     std::optional<Press> press_;
     std::optional<Press> actionPress_;
-    std::optional<quint64> actionEnd_;
 };

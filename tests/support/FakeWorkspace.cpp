@@ -2,6 +2,8 @@
 
 #include "platform/BundleVersion.h"
 
+#include <stdexcept>
+
 FakeWorkspace::~FakeWorkspace()
 {
     finishLaunches();
@@ -21,6 +23,8 @@ bool FakeWorkspace::isRunning(const QString &bundleIdentifier) const
 {
     ++runningQueries;
     std::this_thread::sleep_for(answerDelay);
+    if (throwWhenAskedIfRunning)
+        throw std::runtime_error("the workspace failed unexpectedly");
     return bundleIdentifier == QStringLiteral("com.microsoft.Excel") && running;
 }
 

@@ -20,6 +20,8 @@ public:
     // How long asking whether Excel runs takes: a stand-in for a slow action.
     std::chrono::milliseconds answerDelay{0};
     std::optional<PlatformError> launchError;
+    // Whether asking if Excel runs throws, as an action that fails unexpectedly would.
+    bool throwWhenAskedIfRunning = false;
 
     mutable std::atomic<int> runningQueries = 0;
     mutable QStringList opened; // locations asked to open, in order
