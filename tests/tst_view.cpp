@@ -151,6 +151,7 @@ private slots:
     void keysWithoutAMenuBar_data();
     void keysWithoutAMenuBar();
     void copyAndSelectAllActOnTheFocusedText();
+    void theStatusCanBeCopied();
 
 private:
     void open(bool excelFound = true, bool withManifest = true);
@@ -727,6 +728,43 @@ void ViewTest::copyAndSelectAllActOnTheFocusedText()
     commands.selectAll()->trigger();
     commands.copy()->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), field.text());
+}
+
+// A user mails the failure to support: the headline and the message, the file named as it is
+// on disk, from the status block's context menu, and from Edit → Copy or Ctrl+C when nothing
+// else is selected.
+void ViewTest::theStatusCanBeCopied()
+{
+    QDir().mkpath(home_->destination()); // install fails, naming the file
+    open();
+    press(actions()->primary());
+    const QString name = QFileInfo(home_->destination()).fileName();
+    const QString expected = status()->headline() + QLatin1Char('\n') + status()->message();
+    QVERIFY2(expected.startsWith(QStringLiteral("Не удалось настроить подключение\nНе удалось "
+                                                "прочитать файл «") +
+                                 name + QStringLiteral("»")),
+             qPrintable(expected));
+
+    QGuiApplication::clipboard()->clear();
+    answerNextMenu(window_.get(), QStringLiteral("Скопировать"));
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(10, 10),
+                           status()->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(status(), &menu);
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+
+    const WindowCommands commands(window_.get(), home_->path() + QStringLiteral("/logs"));
+    actions()->primary()->setFocus(); // a button: nothing selected
+    QGuiApplication::clipboard()->clear();
+    commands.copy()->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+
+    commands.addShortcutsToWindow();
+    QApplication::setActiveWindow(window_.get());
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(window_.get(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(actions()->primary()));
 }
 
 QTEST_MAIN(ViewTest)

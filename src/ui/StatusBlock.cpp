@@ -3,6 +3,10 @@
 #include "ui/Style.h"
 #include "ui/WrappingLabel.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QVBoxLayout>
 
 StatusBlock::StatusBlock(QWidget *parent)
@@ -32,4 +36,21 @@ QString StatusBlock::headline() const
 QString StatusBlock::message() const
 {
     return message_->text();
+}
+
+QString StatusBlock::copyableText() const
+{
+    return headline() + QLatin1Char('\n') + message();
+}
+
+void StatusBlock::copy() const
+{
+    QGuiApplication::clipboard()->setText(copyableText());
+}
+
+void StatusBlock::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Скопировать"), this, &StatusBlock::copy);
+    menu.exec(event->globalPos());
 }

@@ -17,6 +17,15 @@ public:
     void setTexts(const QString &headline, const QString &message);
     QString headline() const;
     QString message() const;
+    // What a user copies to show someone else: the headline and the message, as shown, a file
+    // named as it is on disk.
+    QString copyableText() const;
+    // Puts copyableText() on the clipboard.
+    void copy() const;
+
+protected:
+    // «Скопировать», for the message a user may want to mail to support.
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     WrappingLabel *headline_;

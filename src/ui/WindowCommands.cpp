@@ -1,6 +1,7 @@
 #include "ui/WindowCommands.h"
 
 #include "manifest/InstallerRelease.h"
+#include "ui/StatusBlock.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,16 +14,21 @@
 
 namespace {
 
-// The focused widget's text: a label's selection, or whatever a text field's own command does.
-void copyFocusedText()
+// What is selected: a label's selection, or whatever a text field's own command copies. With
+// nothing selected, the window's status, which a user copies to mail to support.
+void copySelectionOrStatus(const QWidget *window)
 {
     QWidget *focus = QApplication::focusWidget();
-    if (auto *label = qobject_cast<QLabel *>(focus)) {
-        if (label->hasSelectedText())
-            QGuiApplication::clipboard()->setText(label->selectedText());
-    } else if (focus) {
-        QMetaObject::invokeMethod(focus, "copy");
+    if (auto *label = qobject_cast<QLabel *>(focus); label && label->hasSelectedText()) {
+        QGuiApplication::clipboard()->setText(label->selectedText());
+        return;
     }
+    if (focus && focus->property("hasSelectedText").toBool()) {
+        QMetaObject::invokeMethod(focus, "copy");
+        return;
+    }
+    if (const auto *status = window->findChild<StatusBlock *>())
+        status->copy();
 }
 
 void selectFocusedText()
@@ -75,7 +81,7 @@ WindowCommands::WindowCommands(QWidget *window, QString logFolder)
     connect(minimize_, &QAction::triggered, window_, &QWidget::showMinimized);
     connect(zoom_, &QAction::triggered, window_,
             [this] { window_->isMaximized() ? window_->showNormal() : window_->showMaximized(); });
-    connect(copy_, &QAction::triggered, this, copyFocusedText);
+    connect(copy_, &QAction::triggered, this, [this] { copySelectionOrStatus(window_); });
     connect(selectAll_, &QAction::triggered, this, selectFocusedText);
     connect(quit_, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     // Finder or the file manager shows the folder, the log file in it.
@@ -110,6 +116,7 @@ std::unique_ptr<QMenuBar> WindowCommands::createMenuBar() const
 
 void WindowCommands::addShortcutsToWindow() const
 {
+    window_->addAction(copy_);
     window_->addAction(close_);
     window_->addAction(quit_);
     window_->addAction(showLog_);

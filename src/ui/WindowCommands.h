@@ -9,8 +9,9 @@ class QMenuBar;
 class QWidget;
 
 // What the application's one window answers to from the keyboard and, on a Mac, from the menu
-// bar: close it (which ends the application), minimize and zoom it, copy and select the focused
-// text, quit, and the About box. Nothing here makes anything new: there is one window.
+// bar: close it (which ends the application), minimize and zoom it, copy what is selected (with
+// nothing selected, the window's status) and select the focused text, quit, and the About box.
+// Nothing here makes anything new: there is one window.
 class WindowCommands : public QObject {
     Q_OBJECT
 
@@ -32,8 +33,8 @@ public:
     // application's own; Qt adds the application menu, where About and Quit go.
     std::unique_ptr<QMenuBar> createMenuBar() const;
 
-    // Where there is no menu bar (Linux): the window itself answers Ctrl+W, Ctrl+Q, and F1,
-    // which shows the installer's log.
+    // Where there is no menu bar (Linux): the window itself answers Ctrl+C, Ctrl+W, Ctrl+Q,
+    // and F1, which shows the installer's log.
     void addShortcutsToWindow() const;
 
 private:
