@@ -5,12 +5,25 @@
 # compiled for macOS (syntax only, against ../shared/macos-headers); the same suite built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, a short run of every fuzz target
 # (FUZZ_SECONDS each, default 60), the Debian package checked as installed, and one quick round
-# of the benchmarks.
+# of the benchmarks. With --suite: only the build and the suite (CTest), the first step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+suite_only=false
+case "${1:-}" in
+--suite) suite_only=true ;;
+"") ;;
+*) echo "usage: $0 [--suite]" >&2; exit 2 ;;
+esac
+
 scripts/ensure-packages.sh test
 jobs=$(nproc)
+
+if $suite_only; then
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DBRIMO_BENCH=ON
+    cmake --build build --parallel "$jobs"
+    exec ctest --test-dir build --output-on-failure
+fi
 
 echo "== Formatting: every source as clang-format writes it"
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
