@@ -44,8 +44,7 @@ void FuseVolume::stopLying()
 #if BRIMO_LINUX_TESTS
     ::kill(pid_t(process_.processId()), SIGUSR1);
     const QDeadlineTimer deadline(10000);
-    while (!process_.readAllStandardOutput().contains("keeping its word") &&
-           !deadline.hasExpired())
+    while (!process_.readAllStandardOutput().contains("keeping its word") && !deadline.hasExpired())
         process_.waitForReadyRead(100);
 #endif
 }
