@@ -439,6 +439,9 @@ void InstallerTest::fileErrorsNameTheOperationFileAndReason()
     QVERIFY(QFileInfo(home.destination()).isDir());
 }
 
+Q_DECLARE_METATYPE(FileError::Operation)
+Q_DECLARE_METATYPE(FileError::Place)
+
 // Each operation's sentence, word for word, in each folder the user knows: a file by its name,
 // a folder by what it is to the user (or its own name, when it is made), never a path.
 void InstallerTest::everyFileErrorSentence_data()
@@ -539,8 +542,6 @@ bool needsMounts(Fault fault)
 } // namespace
 
 Q_DECLARE_METATYPE(Operation)
-Q_DECLARE_METATYPE(FileError::Operation)
-Q_DECLARE_METATYPE(FileError::Place)
 Q_DECLARE_METATYPE(Fault)
 
 // Each way install() and remove() can fail, made to happen for real: the error, and the disk
