@@ -491,10 +491,7 @@ void ViewTest::theGateHasNoBlindSpots()
         QCoreApplication::processEvents();
     } else if (scene == QStringLiteral("threw")) {
         workspace_->throwWhenAskedIfRunning = true;
-        try {
-            QTest::mouseClick(primary, Qt::LeftButton);
-        } catch (const std::runtime_error &) {
-        }
+        QTest::mouseClick(primary, Qt::LeftButton);
         workspace_->throwWhenAskedIfRunning = false;
         QCoreApplication::processEvents();
         QCOMPARE(primary->text(), QStringLiteral("Открыть Excel"));

@@ -1,6 +1,7 @@
 #include "ui/InstallerView.h"
 
 #include "model/InstallerModel.h"
+#include "platform/Logging.h"
 #include "ui/ActionRow.h"
 #include "ui/FooterRow.h"
 #include "ui/HeaderRow.h"
@@ -13,7 +14,6 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QStyleHints>
 #include <QVBoxLayout>
 #include <utility>
@@ -137,13 +137,17 @@ void InstallerView::actOnPress(const QObject *button, const std::function<void()
         return;
     actionPress_ = press;
     gateClosed_ = true;
-    const auto reopen = qScopeGuard([this] {
-        // Whatever the user did while the action ran waits in the queue: delivered now, with
-        // the gate still closed, it does nothing. Then presses act again. No clock is needed.
-        QCoreApplication::processEvents();
-        gateClosed_ = false;
-    });
-    action();
+    try {
+        action();
+    } catch (const std::exception &error) {
+        // The model's actions report their own failures; anything else must not unwind through
+        // the toolkit's event handling, and must not leave the buttons dead either.
+        qCWarning(installerLog, "an action ended unexpectedly: %s", error.what());
+    }
+    // Whatever the user did while the action ran waits in the queue: delivered now, with the
+    // gate still closed, it does nothing. Then presses act again. No clock is needed.
+    QCoreApplication::processEvents();
+    gateClosed_ = false;
 }
 
 void InstallerView::primaryPressed()
