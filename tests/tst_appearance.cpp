@@ -1,5 +1,6 @@
 #include "FakeWorkspace.h"
 #include "Pixels.h"
+#include "ShownWindow.h"
 #include "TempHome.h"
 #include "TestManifests.h"
 #include "platform/Resources.h"
@@ -156,14 +157,9 @@ void AppearanceTest::looksAsBefore()
 void AppearanceTest::coloursFollowTheAppearance()
 {
     TempHome home;
-    TempHome::writeFile(home.destination(), shippedManifest());
-    auto workspace = std::make_shared<FakeWorkspace>();
-    workspace->excelLocation = QStringLiteral("/Applications/Microsoft Excel.app");
-    const QString resource = home.path() + QStringLiteral("/resources/manifest.xml");
-    TempHome::writeFile(resource, shippedManifest());
-    InstallerWindow window(workspace, resource, home.path());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto shown = showInstalledWindow(home);
+    QVERIFY(shown);
+    InstallerWindow &window = *shown;
 
     const QPalette light = QApplication::palette();
     const auto restore = qScopeGuard([&] { QApplication::setPalette(light); });
@@ -218,16 +214,12 @@ void AppearanceTest::greenReadsInEveryAppearance()
 {
     QFETCH(QPalette, palette);
     TempHome home;
-    auto workspace = std::make_shared<FakeWorkspace>();
-    workspace->excelLocation = QStringLiteral("/Applications/Microsoft Excel.app");
-    const QString resource = home.path() + QStringLiteral("/resources/manifest.xml");
-    TempHome::writeFile(resource, shippedManifest());
-    InstallerWindow window(workspace, resource, home.path());
+    const auto shown = showInstalledWindow(home);
+    QVERIFY(shown);
+    InstallerWindow &window = *shown;
     const QPalette before = QApplication::palette();
     const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
     QApplication::setPalette(palette);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCoreApplication::processEvents();
     const QImage picture = window.grab().toImage();
     const auto *card = window.findChild<StepsCard *>();

@@ -1,9 +1,6 @@
-#include "FakeWorkspace.h"
 #include "Pixels.h"
-#include "TempHome.h"
-#include "TestManifests.h"
+#include "ShownWindow.h"
 #include "ui/ActionRow.h"
-#include "ui/InstallerWindow.h"
 #include "ui/SecondaryTextColour.h"
 #include "ui/StepsCard.h"
 
@@ -42,14 +39,9 @@ private slots:
 void SecondaryTextTest::everySecondaryTextTakesThePlatformsColour()
 {
     TempHome home;
-    TempHome::writeFile(home.destination(), shippedManifest());
-    auto workspace = std::make_shared<FakeWorkspace>();
-    workspace->excelLocation = QStringLiteral("/Applications/Microsoft Excel.app");
-    const QString resource = home.path() + QStringLiteral("/resources/manifest.xml");
-    TempHome::writeFile(resource, shippedManifest());
-    InstallerWindow window(workspace, resource, home.path());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto shown = showInstalledWindow(home);
+    QVERIFY(shown);
+    InstallerWindow &window = *shown;
 
     const QPalette light = QApplication::palette();
     const auto restore = qScopeGuard([&] { QApplication::setPalette(light); });

@@ -61,7 +61,7 @@ library_named() {
 # (a loadable bundle, as Qt builds its plugins), universal when ARCHS names two, with a load
 # command for each "id PATH", "rpath PATH", "load PATH" or "weak PATH", in that order.
 macho() {
-    local file="$1" kind="$2" archs="$3" arch spec
+    local file="$1" kind="$2" archs="$3" arch part
     shift 3
     mkdir -p "$(dirname "$file")"
     local -a thin
@@ -73,12 +73,12 @@ macho() {
         library) args=(-dylib "$kit/$arch/code.o") ;;
         plugin) args=(-bundle "$kit/$arch/code.o") ;;
         esac
-        for spec in "$@"; do
-            case "$spec" in
-            "id "*) args+=(-install_name "${spec#id }") ;;
-            "rpath "*) args+=(-rpath "${spec#rpath }") ;;
-            "load "*) args+=("$(library_named "$arch" "${spec#load }")") ;;
-            "weak "*) args+=(-weak_library "$(library_named "$arch" "${spec#weak }")") ;;
+        for part in "$@"; do
+            case "$part" in
+            "id "*) args+=(-install_name "${part#id }") ;;
+            "rpath "*) args+=(-rpath "${part#rpath }") ;;
+            "load "*) args+=("$(library_named "$arch" "${part#load }")") ;;
+            "weak "*) args+=(-weak_library "$(library_named "$arch" "${part#weak }")") ;;
             esac
         done
         ld64.lld -arch "$arch" -platform_version macos 13.0 13.0 -o "$file.$arch" "${args[@]}" \
