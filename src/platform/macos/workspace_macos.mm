@@ -7,6 +7,10 @@
 
 #import <AppKit/AppKit.h>
 
+#if !__has_feature(objc_arc)
+#error "Objective-C++ here is built with automatic reference counting (-fobjc-arc)"
+#endif
+
 namespace {
 
 class MacWorkspace final : public Workspace {
