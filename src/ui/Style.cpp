@@ -45,9 +45,10 @@ namespace {
 
 // Keeps one colour role of a widget's own palette at the colour the appearance calls for,
 // taken again whenever the palette it inherits changes (the system switching between light and
-// dark): the platform's secondary text colour may be one no palette role holds, and green text
-// has a colour of its own in each appearance. A label draws in its foreground role and a button
-// its label in its button text, both looked up when they paint.
+// dark) or the system's theme does (a Mac's "Increase contrast" changes the secondary label
+// colour and may change no palette role): the platform's secondary text colour may be one no
+// palette role holds, and green text has a colour of its own in each appearance. A label draws in
+// its foreground role and a button its label in its button text, both looked up when they paint.
 class AppearanceColour : public QObject {
 public:
     AppearanceColour(QWidget *widget, QPalette::ColorRole role,
@@ -55,14 +56,19 @@ public:
         : QObject(widget), role_(role), colourFor_(colourFor)
     {
         follow(widget);
-        widget->installEventFilter(this);
+        // On the application: Qt sends a theme change to the windows, not to every widget in
+        // them; the widget's own changes pass there too.
+        QCoreApplication::instance()->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
-            follow(static_cast<QWidget *>(watched));
+        auto *widget = static_cast<QWidget *>(parent());
+        if (event->type() == QEvent::ThemeChange ||
+            (watched == widget &&
+             (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)))
+            follow(widget);
         return false;
     }
 
