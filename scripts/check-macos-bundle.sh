@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Checks a finished macOS bundle of the installer: the two plugins and nothing else, its
-# resources, the Info.plist keys and values, that every Mach-O file in it is universal, and that
-# every library each one loads, for each architecture, is the bundle's own or the system's,
+# Checks a finished macOS bundle of the installer: its name, the two plugins and nothing else,
+# its resources, the Info.plist keys and values, that every Mach-O file in it is universal, and
+# that every library each one loads, for each architecture, is the bundle's own or the system's,
 # resolved as dyld resolves it. Prints every fault found, each naming the file; exits 1 if any.
 # Usage: scripts/check-macos-bundle.sh APP
 # Runs under macOS's /bin/bash 3.2: no associative arrays, mapfile, case conversion or
@@ -10,10 +10,14 @@ set -euo pipefail
 
 app=$(cd "${1:?usage: $0 APP}" && pwd -P)
 contents="$app/Contents"
-program="$contents/MacOS/brimo-excel-installer"
+plist="$contents/Info.plist"
+value_of() { plutil -extract "$1" raw "$plist" 2>/dev/null; }
+program="$contents/MacOS/$(value_of CFBundleExecutable || true)"
 wanted_plugins="platforms/libqcocoa.dylib
 styles/libqmacstyle.dylib"
 faults=0
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
 
 fault() {
     echo "The bundle is not right: $*" >&2
@@ -26,6 +30,22 @@ is_macho() {
     case "$(od -An -tx1 -N4 "$1" | tr -d ' \n')" in
     feedface | feedfacf | cefaedfe | cffaedfe | cafebabe | bebafeca | cafebabf | bfbafeca) return 0 ;;
     *) return 1 ;;
+    esac
+}
+
+is_universal() {
+    case "$(od -An -tx1 -N4 "$1" | tr -d ' \n')" in
+    cafebabe | bebafeca | cafebabf | bfbafeca) return 0 ;;
+    *) return 1 ;;
+    esac
+}
+
+# The CPU type a Mach header names for `arch`, as otool prints it (<mach/machine.h>).
+cpu_type() {
+    case "$1" in
+    arm64) echo 16777228 ;;
+    x86_64) echo 16777223 ;;
+    *) echo unknown ;;
     esac
 }
 
@@ -48,10 +68,21 @@ normalized() {
 
 # The load commands of `file` for `arch`, one a line: the command, a tab, the path it names
 # (otool -l prints "cmd LC_..." and then "name PATH (offset N)" or "path PATH (offset N)").
-# Fails when otool cannot read them.
+# They are read from a file that holds that architecture alone: the otool in current Xcode is
+# LLVM's, which has printed the host's slice of a universal file whatever -arch said. Returns 1
+# when lipo or otool cannot read them, 2 when a Mach header otool prints names another CPU.
 load_commands() {
-    local key value command="" listing
-    listing=$(otool -arch "$2" -l "$1") || return 1
+    local file="$1" key value command="" listing cpus
+    if is_universal "$file"; then
+        file="$scratch/slice"
+        rm -f "$file"
+        lipo "$1" -thin "$2" -output "$file" || return 1
+    fi
+    listing=$(otool -h -l "$file") || return 1
+    # Each header otool prints: the field names, then the numbers (magic, cputype, ...).
+    cpus=$(awk 'named { print $2; named = 0 } $1 == "magic" && $2 == "cputype" { named = 1 }' \
+        <<<"$listing" | sort -u)
+    [[ "$cpus" == "$(cpu_type "$2")" ]] || return 2
     tail -n +2 <<<"$listing" | while read -r key value; do
         case "$key" in
         cmd) command="$value" ;;
@@ -113,8 +144,13 @@ check_loads() {
     local -a rpaths rpath_owners commands targets
     loader=$(dirname "$file")
     rpaths=() rpath_owners=() commands=() targets=()
-    if ! listing=$(load_commands "$file" "$arch"); then
-        fault "$file ($arch): otool cannot read its load commands"
+    local status=0
+    listing=$(load_commands "$file" "$arch") || status=$?
+    if ((status == 2)); then
+        fault "$file ($arch): otool printed the load commands of another architecture"
+        return 0
+    elif ((status != 0)); then
+        fault "$file ($arch): lipo or otool cannot read its load commands"
         return 0
     fi
     while IFS=$'\t' read -r command target; do
@@ -193,8 +229,6 @@ for resource in manifest.xml AppIcon.icns AppIcon.png AppIcon@2x.png qtbase_ru.q
     [[ -f "$contents/Resources/$resource" ]] || fault "Contents/Resources has no $resource"
 done
 
-plist="$contents/Info.plist"
-value_of() { plutil -extract "$1" raw "$plist" 2>/dev/null; }
 if plutil -lint "$plist" >/dev/null; then
     for key in CFBundleExecutable CFBundleIdentifier CFBundleName CFBundleDisplayName \
         CFBundleShortVersionString CFBundleVersion CFBundleIconFile LSMinimumSystemVersion \
@@ -205,6 +239,13 @@ if plutil -lint "$plist" >/dev/null; then
     [[ "$(value_of CFBundleIdentifier)" != com.microsoft.Excel ]] ||
         fault "the bundle identifier is Excel's"
     name=$(value_of CFBundleName || true)
+    # Finder, the Dock, Launchpad and macOS's own dialogs name an app by its bundle's file name,
+    # and show CFBundleDisplayName only where it matches that name: all three must agree with
+    # the menu bar's CFBundleName.
+    [[ "$(basename "$app")" == "$name.app" ]] ||
+        fault "the bundle is named $(basename "$app"), not \"$name.app\" after its CFBundleName"
+    [[ "$(value_of CFBundleDisplayName || true)" == "$name" ]] ||
+        fault "CFBundleDisplayName \"$(value_of CFBundleDisplayName || true)\" is not the CFBundleName \"$name\""
     # Characters, not bytes: UTF-8 continuation bytes do not count, whatever the locale.
     length=$(printf '%s' "$name" | LC_ALL=C tr -d '\200-\277' | wc -c | tr -d ' ')
     ((length <= 15)) || fault "CFBundleName \"$name\" is longer than 15 characters"

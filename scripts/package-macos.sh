@@ -20,7 +20,8 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_OSX_ARCHITECTURES="arm
     -DCMAKE_PREFIX_PATH="$QT_ROOT_DIR" "$@"
 cmake --build "$build" --parallel "$(sysctl -n hw.ncpu)" --target brimo-excel-installer
 
-app="$build/bin/brimo-excel-installer.app"
+# Named as the menu bar names the app (CFBundleName), which Finder and the Dock show too.
+app="$build/bin/Бримо AI.app"
 contents="$app/Contents"
 
 # Only the two plugins the window loads. PNG is read by QtGui itself; no image-format,

@@ -18,7 +18,7 @@ if [[ "$(uname)" == Darwin ]]; then
     exit 77
 fi
 llvm_bin=$(dirname "$(readlink -f "$(command -v clang || echo /nonexistent/clang)")")
-for tool in clang ld64.lld llvm-lipo llvm-objdump; do
+for tool in clang ld64.lld llvm-lipo llvm-objdump llvm-otool; do
     if [[ ! -x "$llvm_bin/$tool" ]]; then
         echo "FAIL: no $tool beside clang in $llvm_bin: install Debian's clang, lld and llvm"
         exit 1
@@ -124,7 +124,7 @@ build_bundle() {
             plugin_refs+=("load @executable_path/../Frameworks/$(qt_binary $framework)") ;;
         esac
     done
-    macho "$contents/MacOS/brimo-excel-installer" program "$program_archs" \
+    macho "$contents/MacOS/Бримо AI" program "$program_archs" \
         "rpath @executable_path/../Frameworks" "${program_refs[@]}" \
         "load /System/Library/Frameworks/AppKit.framework/Versions/C/AppKit" \
         "load /usr/lib/libc++.1.dylib"
@@ -147,6 +147,7 @@ build_bundle() {
     write_plist "$contents/Info.plist" "Бримо AI" "1.0.159"
 }
 
+# write_plist FILE NAME VERSION [DISPLAY_NAME]: the display name is NAME unless given.
 write_plist() {
     cat >"$1" <<PLIST
 <?xml version="1.0" encoding="UTF-8"?>
@@ -155,10 +156,10 @@ write_plist() {
 <dict>
     <key>CFBundleDevelopmentRegion</key><string>ru</string>
     <key>CFBundleLocalizations</key><array><string>ru</string></array>
-    <key>CFBundleExecutable</key><string>brimo-excel-installer</string>
+    <key>CFBundleExecutable</key><string>Бримо AI</string>
     <key>CFBundleIdentifier</key><string>ru.brimo.excel-installer</string>
     <key>CFBundleName</key><string>$2</string>
-    <key>CFBundleDisplayName</key><string>Бримо AI — подключение Excel</string>
+    <key>CFBundleDisplayName</key><string>${4:-$2}</string>
     <key>CFBundleShortVersionString</key><string>1.0.0</string>
     <key>CFBundleVersion</key><string>$3</string>
     <key>CFBundleIconFile</key><string>AppIcon.icns</string>
@@ -193,9 +194,9 @@ PY
 app="$work/Бримо AI.app"
 named="$real/Бримо AI.app"
 contents="$app/Contents"
-program="$contents/MacOS/brimo-excel-installer"
+program="$contents/MacOS/Бримо AI"
 cocoa="$contents/PlugIns/platforms/libqcocoa.dylib"
-named_program="$named/Contents/MacOS/brimo-excel-installer"
+named_program="$named/Contents/MacOS/Бримо AI"
 named_cocoa="$named/Contents/PlugIns/platforms/libqcocoa.dylib"
 outside="$work/Qt/6.9.2/macos/lib"
 named_outside="$real/Qt/6.9.2/macos/lib"
@@ -207,6 +208,32 @@ gui=$(qt_binary QtGui)
 widgets=$(qt_binary QtWidgets)
 bundle_rpath='rpath @executable_path/../Frameworks'
 program_loads=("load @rpath/$core" "load @rpath/$gui" "load @rpath/$widgets")
+
+# The program universal, its `arch` slice alone loading QtCore from outside the bundle.
+outside_in_one_slice() {
+    local arch loads
+    for arch in $archs_all; do
+        loads=("$bundle_rpath" "${program_loads[@]}")
+        [[ "$arch" != "$1" ]] || loads+=("load $outside/$core")
+        macho "$program.$arch" program "$arch" "${loads[@]}"
+    done
+    llvm-lipo -create "$program.arm64" "$program.x86_64" -output "$program"
+    rm "$program.arm64" "$program.x86_64"
+}
+
+# The bundle moved to NAME.app, and checked there.
+rename_bundle() {
+    mv "$app" "$work/$1.app"
+    app="$work/$1.app"
+}
+
+# LLVM's own otool in place of the stand-in: as the otool of Xcode did, it prints the host's
+# slice of a universal file whatever -arch says.
+host_slice_otool() {
+    mkdir -p "$work/llvm-otool"
+    ln -sf "$llvm_bin/llvm-otool" "$work/llvm-otool/otool"
+    export PATH="$work/llvm-otool:$PATH"
+}
 
 # Each case: its name, how to change the bundle (a shell command run after make_bundle), and
 # "accepted" or every fault the check must print, each after a "|".
@@ -228,12 +255,19 @@ cases=(
     "a third plugin|macho \"\$contents/PlugIns/imageformats/libqgif.dylib\" plugin '$archs_all'|Contents/PlugIns holds other than the two plugins: imageformats/libqgif.dylib platforms/libqcocoa.dylib styles/libqmacstyle.dylib"
     "no PlugIns, and no qtbase_ru.qm|rm -rf \"\$contents/PlugIns\" \"\$contents/Resources/qtbase_ru.qm\"|Contents/PlugIns holds other than the two plugins: nothing|Contents/Resources has no qtbase_ru.qm"
     "a universal file with a 64-bit table, built for one architecture|macho \"\$cocoa\" plugin arm64 \"load $outside/$core\"; macho \"\$cocoa.x\" plugin arm64; llvm-lipo -create \"\$cocoa\" -output \"\$cocoa.fat\"; widen_table \"\$cocoa.fat\"; mv \"\$cocoa.fat\" \"\$cocoa\"; rm \"\$cocoa.x\"|$named_cocoa is built for arm64 only|$named_cocoa (arm64): LC_LOAD_DYLIB $outside/$core resolves to $outside/$core, outside the bundle"
-    "a file otool cannot read|export OTOOL_FAILS_ON=\"$named/Contents/Frameworks/$gui\"|$named/Contents/Frameworks/$gui (arm64): otool cannot read its load commands|$named/Contents/Frameworks/$gui (x86_64): otool cannot read its load commands"
+    "a universal file lipo cannot thin|export LIPO_FAILS_ON=\"$named/Contents/Frameworks/$gui\"|$named/Contents/Frameworks/$gui (arm64): lipo or otool cannot read its load commands|$named/Contents/Frameworks/$gui (x86_64): lipo or otool cannot read its load commands"
+    "a thin file otool cannot read|macho \"\$contents/Frameworks/$gui\" library arm64 'id @rpath/$gui'; export OTOOL_FAILS_ON=\"$named/Contents/Frameworks/$gui\"|$named/Contents/Frameworks/$gui is built for arm64 only|$named/Contents/Frameworks/$gui (arm64): lipo or otool cannot read its load commands"
     "no qtbase_ru.qm|rm \"\$contents/Resources/qtbase_ru.qm\"|Contents/Resources has no qtbase_ru.qm"
-    "a CFBundleName of 16 characters|write_plist \"\$contents/Info.plist\" 'Бримо AI для Mac' 1.0.159|CFBundleName \"Бримо AI для Mac\" is longer than 15 characters"
-    "a CFBundleName of 15 characters|write_plist \"\$contents/Info.plist\" 'Бримо AI для Ма' 1.0.159|accepted"
+    "a CFBundleName of 16 characters|write_plist \"\$contents/Info.plist\" 'Бримо AI для Mac' 1.0.159; rename_bundle 'Бримо AI для Mac'|CFBundleName \"Бримо AI для Mac\" is longer than 15 characters"
+    "a CFBundleName of 15 characters|write_plist \"\$contents/Info.plist\" 'Бримо AI для Ма' 1.0.159; rename_bundle 'Бримо AI для Ма'|accepted"
     "a CFBundleVersion of four integers|write_plist \"\$contents/Info.plist\" 'Бримо AI' 1.0.0.159|CFBundleVersion \"1.0.0.159\" is not one to three integers"
     "a one-architecture program|make_bundle \"\$app\" arm64|$named_program is built for arm64 only"
+    "the arm64 slice alone loading a Qt outside|outside_in_one_slice arm64|$named_program (arm64): LC_LOAD_DYLIB $outside/$core resolves to $outside/$core, outside the bundle"
+    "the x86_64 slice alone loading a Qt outside|outside_in_one_slice x86_64|$named_program (x86_64): LC_LOAD_DYLIB $outside/$core resolves to $outside/$core, outside the bundle"
+    "the arm64 slice alone loading a Qt outside, read by an otool that prints the host's slice|outside_in_one_slice arm64; host_slice_otool|$named_program (arm64): LC_LOAD_DYLIB $outside/$core resolves to $outside/$core, outside the bundle"
+    "the x86_64 slice alone loading a Qt outside, read by an otool that prints the host's slice|outside_in_one_slice x86_64; host_slice_otool|$named_program (x86_64): LC_LOAD_DYLIB $outside/$core resolves to $outside/$core, outside the bundle"
+    "a bundle not named after its CFBundleName|rename_bundle brimo-excel-installer|the bundle is named brimo-excel-installer.app, not \"Бримо AI.app\" after its CFBundleName"
+    "a CFBundleDisplayName other than the CFBundleName|write_plist \"\$contents/Info.plist\" 'Бримо AI' 1.0.159 'Бримо AI — подключение Excel'|CFBundleDisplayName \"Бримо AI — подключение Excel\" is not the CFBundleName \"Бримо AI\""
 )
 
 passed=0 failed=0
@@ -302,7 +336,8 @@ fi
 
 # macOS runs these with /bin/bash 3.2: nothing from bash 4 or later.
 bash4='declare -A|local -A|typeset -A|mapfile|readarray|coproc|\$\{[A-Za-z_]+(,,?|\^\^?)\}|;;&|\|&|&>>|shopt -s (globstar|lastpipe)|\[-1\]'
-for script in package-macos.sh check-macos-bundle.sh sign-macos-bundle.sh install-qt-macos.sh; do
+for script in package-macos.sh check-macos-bundle.sh sign-macos-bundle.sh notarize-macos.sh \
+    install-qt-macos.sh; do
     if bash -n "$scripts/$script" &&
         ! grep -Ev '^[[:space:]]*#' "$scripts/$script" | grep -E "$bash4"; then
         passed=$((passed + 1))

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Notarizes a bundle signed with a Developer ID and the hardened runtime: submits its zip to
+# Apple's notary service, waits for the verdict, and staples the ticket only when the verdict is
+# "Accepted". Any other verdict, or a submission that fails, prints what notarytool answered and
+# Apple's log of the submission (each file it refused and why) and fails before anything is
+# stapled. Then validates the ticket, asks Gatekeeper, and zips the bundle again with its ticket.
+# Usage: scripts/notarize-macos.sh APP ZIP
+# Needs APPLE_ID, APPLE_TEAM_ID and APPLE_APP_PASSWORD (an app-specific password), and Xcode's
+# command-line tools. Runs under macOS's /bin/bash 3.2.
+set -euo pipefail
+
+app="${1:?usage: $0 APP ZIP}"
+zip="${2:?usage: $0 APP ZIP}"
+credentials=(--apple-id "${APPLE_ID:?}" --team-id "${APPLE_TEAM_ID:?}"
+    --password "${APPLE_APP_PASSWORD:?}")
+
+answer=$(mktemp)
+trap 'rm -f "$answer"' EXIT
+# notarytool exits 0 whatever the verdict, "Invalid" included: the status it reports decides.
+submitted=0
+xcrun notarytool submit "$zip" "${credentials[@]}" --wait --output-format json >"$answer" ||
+    submitted=$?
+field() { plutil -extract "$1" raw "$answer" 2>/dev/null || true; }
+id=$(field id)
+verdict=$(field status)
+if ((submitted != 0)) || [[ "$verdict" != Accepted ]]; then
+    echo "Not notarized: the verdict is ${verdict:-not known} (notarytool exited $submitted)." >&2
+    echo "notarytool answered:" >&2
+    cat "$answer" >&2
+    if [[ -n "$id" ]]; then
+        echo "Apple's log of submission $id:" >&2
+        xcrun notarytool log "$id" "${credentials[@]}" >&2 ||
+            echo "(notarytool could not fetch the log)" >&2
+    fi
+    exit 1
+fi
+echo "Notarized: submission $id, $verdict"
+
+xcrun stapler staple "$app"
+xcrun stapler validate "$app"
+spctl --assess --type execute --verbose=2 "$app"
+rm -f "$zip"
+ditto -c -k --keepParent "$app" "$zip"
+echo "Stapled and zipped again: $zip"
