@@ -1,5 +1,6 @@
 #include "platform/BundleVersion.h"
 
+#include "platform/BinaryPropertyList.h"
 #include "platform/FileSystem.h"
 
 #include <QRegularExpression>
@@ -9,6 +10,13 @@ std::optional<QString> bundleVersion(const QString &location)
     try {
         const FileContent plist =
             FileSystem::readFile(location + QStringLiteral("/Contents/Info.plist"));
+        if (plist.bytes.startsWith("bplist")) {
+            const auto version =
+                binaryPropertyListString(plist.bytes, u"CFBundleShortVersionString");
+            if (version && !version->isEmpty() && version->size() <= 40)
+                return version;
+            return std::nullopt;
+        }
         static const QRegularExpression version(QStringLiteral(
             "<key>CFBundleShortVersionString</key>\\s*<string>([^<]{1,40})</string>"));
         if (const auto found = version.match(QString::fromUtf8(plist.bytes)); found.hasMatch())
