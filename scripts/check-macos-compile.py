@@ -5,8 +5,10 @@ Apple's published C headers (../shared/macos-headers, or MACOS_HEADERS), Debian'
 and Qt's headers. A call, flag or field that macOS lacks (fdatasync, renameat2, O_PATH, st_mtim)
 is an error here as it is on a Mac, and so is an API newer than macOS 13.
 
-What it cannot see: Objective-C++ (.mm) files, for the header set has no AppKit or Foundation;
-linking; anything at run time; and Qt's own configuration, which stays Linux's (qconfig.h).
+What it cannot see: Objective-C++ (.mm) files, for the header set has no AppKit or Foundation
+(it only confirms that every quoted #include or #import of theirs names a file of the project,
+in their own folder or one the build's include folders hold); linking; anything at run time;
+and Qt's own configuration, which stays Linux's (qconfig.h).
 
 The compile commands come from a Linux configure of the Mac build's targets (the cases that need
 Linux off, the benchmarks on) in BUILD_DIR (default build-macos-check), whose moc output is made
@@ -14,8 +16,12 @@ first. A file that includes an SDK header the set lacks is named and left unchec
 Without the header set it says so and skips; with CI set, that fails.
 
 Usage: scripts/check-macos-compile.py [BUILD_DIR]
+       scripts/check-macos-compile.py --compile-commands FILE --root DIR
+(the second, for the check's own test: those compile commands as they are, and the .mm files
+under DIR in place of the repository's)
 """
 
+import argparse
 import concurrent.futures
 import json
 import os
@@ -28,11 +34,17 @@ TARGETS = ["arm64-apple-macos13", "x86_64-apple-macos13"]
 # The Linux-only backend: the Mac build compiles platform/macos/ in its place.
 LINUX_ONLY = ["src/platform/freedesktop/"]
 
-root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-headers = os.path.abspath(os.environ.get("MACOS_HEADERS", os.path.join(root, "..", "shared",
+repository = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+headers = os.path.abspath(os.environ.get("MACOS_HEADERS", os.path.join(repository, "..",
+                                                                        "shared",
                                                                         "macos-headers")))
-build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(root,
-                                                                           "build-macos-check"))
+arguments = argparse.ArgumentParser(description="The Mac build compiled for macOS here.")
+arguments.add_argument("build", nargs="?", default=os.path.join(repository, "build-macos-check"))
+arguments.add_argument("--compile-commands")
+arguments.add_argument("--root", default=repository)
+options = arguments.parse_args()
+root = os.path.abspath(options.root)
+build = os.path.abspath(options.build)
 
 
 def run(command, **options):
@@ -99,6 +111,47 @@ def missing_header(output, known):
     return None
 
 
+# The folders a quoted include may name a file in: the including file's own, and every include
+# folder the compile commands give inside the project or its build.
+def include_folders(entries):
+    folders = set()
+    for entry in entries:
+        words = shlex.split(entry["command"])
+        for index, word in enumerate(words):
+            folder = None
+            if word in ("-I", "-iquote", "-isystem") and index + 1 < len(words):
+                folder = words[index + 1]
+            elif word.startswith("-I") and len(word) > 2:
+                folder = word[2:]
+            if folder:
+                folder = os.path.normpath(os.path.join(entry["directory"], folder))
+                if any(folder == place or folder.startswith(place + os.sep)
+                       for place in (root, build)):
+                    folders.add(folder)
+    return folders
+
+
+def objective_cpp_files():
+    found = []
+    for folder, subfolders, files in os.walk(root):
+        subfolders[:] = sorted(name for name in subfolders
+                               if not name.startswith((".", "build")))
+        found += [os.path.join(folder, name) for name in sorted(files) if name.endswith(".mm")]
+    return found
+
+
+QUOTED_INCLUDE = re.compile(r'^\s*#\s*(?:include|import)\s*"([^"]+)"', re.MULTILINE)
+
+
+def unresolved_includes(source, folders):
+    """The quoted includes of `source` that name no file in its folder or in `folders`."""
+    with open(source, encoding="utf-8") as file:
+        names = QUOTED_INCLUDE.findall(file.read())
+    places = [os.path.dirname(source), *sorted(folders)]
+    return [name for name in names
+            if not any(os.path.isfile(os.path.join(place, name)) for place in places)]
+
+
 def main():
     if not os.path.isdir(os.path.join(headers, "sysroot")):
         if os.environ.get("CI"):
@@ -109,8 +162,11 @@ def main():
         return 0
     compiler = os.environ.get("MACOS_CHECK_CXX", "clang++")
     libcxx = libcxx_headers(compiler)
-    configure()
-    with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as file:
+    commands = options.compile_commands
+    if not commands:
+        configure()
+        commands = os.path.join(build, "compile_commands.json")
+    with open(commands, encoding="utf-8") as file:
         entries = [entry for entry in json.load(file)
                    if not any(os.path.relpath(entry["file"], root).startswith(prefix)
                               for prefix in LINUX_ONLY)]
@@ -141,7 +197,19 @@ def main():
             print(f"FAIL ({target}): {shown}")
             for line in errors[:20]:
                 print(f"    {line}")
-    print(f"macOS compile check: {len(entries)} files for each of {', '.join(TARGETS)}")
+    objective_cpp = objective_cpp_files()
+    folders = include_folders(entries)
+    for source in objective_cpp:
+        missing = unresolved_includes(source, folders)
+        if missing:
+            failed += 1
+            print(f"FAIL (includes): {os.path.relpath(source, root)}")
+            for name in missing:
+                print(f'    #include "{name}" names no file of the project')
+        else:
+            passed += 1
+    print(f"macOS compile check: {len(entries)} files for each of {', '.join(TARGETS)}; the "
+          f"includes of {len(objective_cpp)} Objective-C++ files")
     print(f"{passed} passed, {failed} failed" + (f", {unchecked} skipped" if unchecked else ""))
     return 1 if failed else 0
 

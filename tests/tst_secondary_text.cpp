@@ -1,6 +1,5 @@
 #include "Pixels.h"
 #include "ShownWindow.h"
-#include "ui/ActionRow.h"
 #include "ui/SecondaryTextColour.h"
 #include "ui/StepsCard.h"
 
@@ -29,23 +28,19 @@ void checkEverySecondaryText(InstallerWindow &window, const QColor &colour, cons
 {
     const QImage picture = window.grab().toImage();
     const auto *card = window.findChild<StepsCard *>();
-    QPushButton *removal = window.findChild<ActionRow *>()->removal();
+    QPushButton *removal = removalButton(window);
     QVERIFY(removal->isVisible());
     QVERIFY2(shows(picture, QRect(removal->mapTo(&window, QPoint()), removal->size()), colour),
              name);
-    int secondary = 0;
-    for (QWidget *text : window.findChildren<QWidget *>()) {
-        if (text->foregroundRole() != QPalette::PlaceholderText || !text->isVisible() ||
-            qobject_cast<QPushButton *>(text))
-            continue;
-        ++secondary;
+    const QList<QWidget *> texts = secondaryTexts(window);
+    QCOMPARE(texts.size(), 6);
+    for (QWidget *text : texts) {
         QVERIFY2(
             shows(picture, QRect(text->mapTo(&window, QPoint()), text->size()), colour),
             qPrintable(QStringLiteral("%1: %2 on the %3")
                            .arg(QLatin1String(name), QLatin1String(text->metaObject()->className()),
                                 card->isAncestorOf(text) ? "card" : "window")));
     }
-    QCOMPARE(secondary, 6); // subtitle, message, three step texts, note
 }
 
 } // namespace

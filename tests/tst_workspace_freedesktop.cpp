@@ -1,3 +1,4 @@
+#include "Completions.h"
 #include "TempHome.h"
 #include "TestManifests.h"
 #include "model/InstallerModel.h"
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QSemaphore>
 #include <QTest>
 #include <csignal>
 #include <unistd.h>
@@ -27,24 +27,6 @@ QList<qint64> processesOf(const QString &program)
     }
     return pids;
 }
-
-// Records the completions of openApplication() as they arrive, from any thread.
-struct Completions {
-    QSemaphore arrived;
-    std::atomic<int> count = 0;
-    std::optional<PlatformError> error;
-
-    // Asks `workspace` to open `location`, and waits for the completion to arrive.
-    bool open(const Workspace &workspace, const QString &location)
-    {
-        workspace.openApplication(location, [this](std::optional<PlatformError> result) {
-            error = std::move(result);
-            ++count;
-            arrived.release();
-        });
-        return arrived.tryAcquire(1, 10000);
-    }
-};
 
 // Ends `pid` and every process of its group: a detached start gets a group of its own, and a
 // script's sleep would otherwise outlive the test and keep CTest waiting for its output.
@@ -201,6 +183,7 @@ void FreedesktopWorkspaceTest::runningOnlyWhileTheProcessLives()
     QTRY_VERIFY(!workspace->isRunning(excelId));
     QTest::qWait(100);
     QCOMPARE(completions.count.load(), 1);
+    QCOMPARE(completions.onMainThread.load(), 0); // on the worker that started it
 }
 
 void FreedesktopWorkspaceTest::whichProcessesCountAsRunning_data()

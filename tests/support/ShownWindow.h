@@ -3,8 +3,10 @@
 #include "FakeWorkspace.h"
 #include "TempHome.h"
 #include "TestManifests.h"
+#include "ui/ActionRow.h"
 #include "ui/InstallerWindow.h"
 
+#include <QPushButton>
 #include <QTest>
 #include <memory>
 
@@ -23,4 +25,23 @@ inline std::unique_ptr<InstallerWindow> showInstalledWindow(const TempHome &home
     if (!QTest::qWaitForWindowExposed(window.get()))
         return nullptr;
     return window;
+}
+
+// The window's secondary texts as it shows them now: every visible widget drawn in the
+// placeholder role, buttons aside (the subtitle, the message, three step texts and the note).
+inline QList<QWidget *> secondaryTexts(const InstallerWindow &window)
+{
+    QList<QWidget *> texts;
+    for (QWidget *text : window.findChildren<QWidget *>()) {
+        if (text->foregroundRole() == QPalette::PlaceholderText && text->isVisible() &&
+            !qobject_cast<QPushButton *>(text))
+            texts.append(text);
+    }
+    return texts;
+}
+
+// The removal button, whose label is secondary text too.
+inline QPushButton *removalButton(const InstallerWindow &window)
+{
+    return window.findChild<ActionRow *>()->removal();
 }
