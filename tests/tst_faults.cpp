@@ -293,6 +293,8 @@ private slots:
     void aNewFileOnTheCheckedInodeIsLeftAlone();
     void aWriteKilledOnADiskThatStoredOtherBytesIsSweptAway_data();
     void aWriteKilledOnADiskThatStoredOtherBytesIsSweptAway();
+    void aFileSavedBetweenNamingAndReadingBackStays();
+    void aFileSavedWhileTheManifestMovesAsideStays_data();
     void aFileSavedWhileTheManifestMovesAsideStays();
     void aFileSavedWhileAHiddenFileComesBackStays();
     void theAddinsNameIsNeverOpenedThroughALink_data();
@@ -773,18 +775,54 @@ void FaultTest::aWriteKilledOnADiskThatStoredOtherBytesIsSweptAway()
     QCOMPARE(runDriver(QStringLiteral("install"), home.path()).outcome, QStringLiteral("ok"));
 }
 
-// On a volume without no-replace rename but with hard links, remove moves the manifest aside
-// in one plain rename to a fresh private name, not a link and an unlink of the add-in's name: a
-// file another program saves at that name a moment later is its own, and stays.
+// A fresh install has named its file, and before it reads the file back another program saves
+// its own at that name: the read-back fails, for it reads the other file, and what is at the
+// name then is not taken for ours, whose node it is not. It stays, and the user reads that the
+// file could not be checked.
+void FaultTest::aFileSavedBetweenNamingAndReadingBackStays()
+{
+#ifndef SYS_renameat2
+    QSKIP("needs renameat2");
+#else
+    TempHome home;
+    prepare(home, Before::Nothing);
+    // The install's one rename, its file taking the add-in's name, returns a second late.
+    RunningDriver driver(QStringLiteral("install"), home.path(),
+                         straceLog(logs_.filePath(QStringLiteral("read-back.log")),
+                                   {QStringLiteral("-e"),
+                                    QStringLiteral("inject=renameat2:delay_exit=1000000:when=1")}));
+    QVERIFY(driver.waitUntilInSystemCall(SYS_renameat2, 20000));
+    const QByteArray saved = "the user's own file, saved a moment ago";
+    saveAsAnEditorDoes(home.destination(), saved);
+    QCOMPARE(driver.finish().outcome, EngineMessages::unverified);
+    QCOMPARE(fileAt(home.destination()), std::optional(saved));
+    QCOMPARE(home.privateFilesLeft(), QStringList());
+#endif
+}
+
+// Remove moves the manifest aside under a fresh private name, in one rename (on a volume without
+// no-replace rename but with hard links, a plain one, not a link and an unlink of the add-in's
+// name): a file another program saves at that name a moment later is its own, and stays.
+void FaultTest::aFileSavedWhileTheManifestMovesAsideStays_data()
+{
+    QTest::addColumn<QString>("volume"); // a FUSE mode, or empty for the local disk
+    QTest::newRow("local disk") << QString();
+    QTest::newRow("hard links with inodes of their own") << QStringLiteral("link-inodes");
+}
+
 void FaultTest::aFileSavedWhileTheManifestMovesAsideStays()
 {
 #ifndef SYS_unlinkat
     QSKIP("needs unlinkat");
 #else
-    REQUIRE_FUSE();
+    QFETCH(QString, volume);
     TempHome home;
-    const FuseVolume volume(home.targetDirectory(), QStringLiteral("link-inodes"));
-    QVERIFY(volume.mounted());
+    std::optional<FuseVolume> mounted;
+    if (!volume.isEmpty()) {
+        REQUIRE_FUSE();
+        mounted.emplace(home.targetDirectory(), volume);
+        QVERIFY(mounted->mounted());
+    }
     prepare(home, Before::Shipped);
     // The first unlink of the action waits, the manifest already moved or linked aside.
     RunningDriver driver(QStringLiteral("remove"), home.path(),

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <fcntl.h>
 #include <numeric>
@@ -78,6 +79,8 @@ private slots:
     void eachPathWritesItsLines();
     void startFacts();
     void aFullLogDropsItsOlderHalf();
+    void theFoldersItMakesArePrivate_data();
+    void theFoldersItMakesArePrivate();
     void twoWritersAtTheCapLoseNoLine();
     void pathsInAnyTextAreShortened_data();
     void pathsInAnyTextAreShortened();
@@ -247,6 +250,47 @@ void SupportLogTest::startFacts()
              QStringLiteral("(a path outside the home folder)"));
     QCOMPARE(Logging::shown(home.path() + QStringLiteral("x/y")),
              QStringLiteral("(a path outside the home folder)"));
+}
+
+// Other accounts on the Mac cannot read what the installer did: with the usual umask, every
+// folder the log makes for itself is private to the user (0700); one that was there keeps its
+// mode.
+void SupportLogTest::theFoldersItMakesArePrivate_data()
+{
+    QTest::addColumn<QString>("existing"); // a folder of the log's path that is there already
+    QTest::newRow("none there yet") << QString();
+    QTest::newRow("~/.local there already") << QStringLiteral(".local");
+}
+
+void SupportLogTest::theFoldersItMakesArePrivate()
+{
+    QFETCH(QString, existing);
+    TempHome home;
+    const QString folder = QFileInfo(SupportLog::location(home.path())).path();
+    const QStringList made = {QStringLiteral(".local"), QStringLiteral(".local/state"),
+                              QStringLiteral(".local/state/brimo-excel-installer")};
+    QCOMPARE(home.path() + QLatin1Char('/') + made.last(), folder);
+    const mode_t before = ::umask(022);
+    const auto restore = qScopeGuard([&] { ::umask(before); });
+    if (!existing.isEmpty())
+        QVERIFY(QDir(home.path())
+                    .mkdir(existing, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                         QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                         QFile::ExeOther));
+    for (const QString &name : made)
+        QVERIFY(name == existing || !QFileInfo::exists(home.path() + QLatin1Char('/') + name));
+
+    SupportLog::start(home.path());
+    qCInfo(installerLog, "a line, so that the log is written");
+    QVERIFY(QFileInfo::exists(SupportLog::location(home.path())));
+    for (const QString &name : made) {
+        struct stat status {};
+        QCOMPARE(
+            ::stat(QFile::encodeName(home.path() + QLatin1Char('/') + name).constData(), &status),
+            0);
+        QCOMPARE(QString::number(status.st_mode & 07777, 8),
+                 QString::number(name == existing ? 0755 : 0700, 8));
+    }
 }
 
 void SupportLogTest::aFullLogDropsItsOlderHalf()

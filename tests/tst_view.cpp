@@ -145,6 +145,7 @@ private slots:
     void theGateHasNoBlindSpots();
     void toolkitTextsAreRussian();
     void windowIsFixedWidthAndFollowsTheTexts();
+    void aNameStaysWholeWhileWordsBreakAtTheirHyphens();
     void footer();
     void accessibleNamesAndTabOrder();
     void macMenuBar();
@@ -152,6 +153,8 @@ private slots:
     void keysWithoutAMenuBar();
     void copyAndSelectAllActOnTheFocusedText();
     void theStatusCanBeCopied();
+    void copyTakesTheSelectionElseTheStatus_data();
+    void copyTakesTheSelectionElseTheStatus();
 
 private:
     void open(bool excelFound = true, bool withManifest = true);
@@ -301,8 +304,11 @@ void ViewTest::removalIsConfirmedFirst()
     QVERIFY(!QFileInfo::exists(home_->destination()));
     QCOMPARE(status()->headline(), QStringLiteral("Подключение удалено"));
     QVERIFY(!actions()->removal()->isVisible());
-    // The focus is on what shows: the primary button, the next step.
-    QTRY_COMPARE(window_->focusWidget(), static_cast<QWidget *>(actions()->primary()));
+    // The window active again once the alert is gone, as a desktop makes it: the focus is on
+    // what shows, the primary button, the next step.
+    window_->activateWindow();
+    QTRY_VERIFY(window_->isActiveWindow());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(actions()->primary()));
 }
 
 void ViewTest::confirmationDefaultsToCancel_data()
@@ -582,6 +588,34 @@ void ViewTest::windowIsFixedWidthAndFollowsTheTexts()
     QCOMPARE(window_->width(), 590);
 }
 
+// Only a name in «» is drawn in one piece: an ordinary hyphenated word of the same message may
+// still end a line at its hyphen, as text does everywhere else.
+void ViewTest::aNameStaysWholeWhileWordsBreakAtTheirHyphens()
+{
+    const QString name = QStringLiteral("5e2a7c41-0b93-4d68-a1f7-92c4e0d3b815.manifest.xml");
+    const WrappingLabel message(QStringLiteral("Не удалось записать «%1» в папку надстроек Excel: "
+                                               "ошибка ввода-вывода, сбой чтения-записи.")
+                                    .arg(name),
+                                Style::message);
+    // Where the name with its marks is wider than a line, no layout can keep it whole.
+    const int nameWidth =
+        QFontMetrics(message.font()).horizontalAdvance(QStringLiteral("«%1»").arg(name));
+    QStringList brokenAtHyphens;
+    for (int width = 200; width <= 526; ++width) {
+        const QStringList lines = message.lines(width);
+        if (width > nameWidth) {
+            QVERIFY2(std::any_of(lines.begin(), lines.end(),
+                                 [&](const QString &line) { return line.contains(name); }),
+                     qPrintable(QStringLiteral("%1: %2").arg(width).arg(lines.join(u'|'))));
+        }
+        for (const QString &line : lines) {
+            if (line.endsWith(QStringLiteral("ввода-")) || line.endsWith(QStringLiteral("чтения-")))
+                brokenAtHyphens << QString::number(width);
+        }
+    }
+    QVERIFY2(!brokenAtHyphens.isEmpty(), "no width breaks «ввода-вывода» or «чтения-записи»");
+}
+
 void ViewTest::footer()
 {
     open();
@@ -762,6 +796,47 @@ void ViewTest::theStatusCanBeCopied()
     QTest::keyClick(window_.get(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), expected);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(actions()->primary()));
+}
+
+// Edit → Copy with the keyboard on a control: a label's selection where it has one, the status
+// wherever nothing is selected, never an empty selection.
+void ViewTest::copyTakesTheSelectionElseTheStatus_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("a label with nothing selected (the cabinet link)") << "link";
+    QTest::newRow("a label with a selection") << "selection";
+    QTest::newRow("a button") << "button";
+}
+
+void ViewTest::copyTakesTheSelectionElseTheStatus()
+{
+    QFETCH(QString, focus);
+    open();
+    const QString status =
+        this->status()->headline() + QLatin1Char('\n') + this->status()->message();
+    QString expected = status;
+    if (focus == QLatin1String("link")) {
+        window_->findChild<FooterRow *>()->cabinetLink()->setFocus();
+    } else if (focus == QLatin1String("selection")) {
+        auto *selectable =
+            new QLabel(QStringLiteral("Текст, который можно выделить"), window_.get());
+        selectable->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                            Qt::TextSelectableByKeyboard);
+        selectable->show();
+        selectable->setFocus();
+        selectable->setSelection(0, 5);
+        expected = QStringLiteral("Текст");
+    } else {
+        actions()->primary()->setFocus();
+    }
+    QApplication::setActiveWindow(window_.get());
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QVERIFY(QApplication::focusWidget() != nullptr);
+
+    const WindowCommands commands(window_.get(), home_->path() + QStringLiteral("/logs"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("what was there before"));
+    commands.copy()->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected);
 }
 
 QTEST_MAIN(ViewTest)
