@@ -7,8 +7,8 @@
 
 #include "Stats.h"
 #include "engine/ExcelInstaller.h"
-#include "platform/PosixFile.h"
 #include "platform/Resources.h"
+#include "platform/files/PosixFile.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

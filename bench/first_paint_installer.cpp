@@ -2,7 +2,7 @@
 
 #include "PaintProbe.h"
 #include "platform/Resources.h"
-#include "platform/Workspace.h"
+#include "platform/workspace/Workspace.h"
 #include "ui/InstallerWindow.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "NaiveReading.h"
 #include "engine/ExcelInstaller.h"
 #include "engine/InstallerFailure.h"
-#include "platform/FileError.h"
+#include "platform/files/FileError.h"
 
 #include <QDir>
 #include <QFile>

@@ -31,8 +31,8 @@ import subprocess
 import sys
 
 TARGETS = ["arm64-apple-macos13", "x86_64-apple-macos13"]
-# The Linux-only backend: the Mac build compiles platform/macos/ in its place.
-LINUX_ONLY = ["src/platform/freedesktop/"]
+# The Linux-only backend: the Mac build compiles platform/workspace/macos/ in its place.
+LINUX_ONLY = ["src/platform/workspace/freedesktop/"]
 
 repository = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 headers = os.path.abspath(os.environ.get("MACOS_HEADERS", os.path.join(repository, "..",

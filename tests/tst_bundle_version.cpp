@@ -1,6 +1,6 @@
 #include "TempHome.h"
-#include "platform/BinaryPropertyList.h"
-#include "platform/BundleVersion.h"
+#include "platform/workspace/BinaryPropertyList.h"
+#include "platform/workspace/BundleVersion.h"
 
 #include <QProcess>
 #include <QTest>

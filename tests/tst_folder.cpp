@@ -1,6 +1,6 @@
 #include "TempHome.h"
-#include "platform/FileError.h"
-#include "platform/Folder.h"
+#include "platform/files/FileError.h"
+#include "platform/files/Folder.h"
 
 #include <QDir>
 #include <QFile>

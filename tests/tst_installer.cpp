@@ -7,8 +7,8 @@
 #include "TestManifests.h"
 #include "engine/ExcelInstaller.h"
 #include "engine/InstallerFailure.h"
-#include "platform/FileError.h"
-#include "platform/TemporaryFile.h"
+#include "platform/files/FileError.h"
+#include "platform/files/TemporaryFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -3,8 +3,8 @@
 #include "FuseVolume.h"
 #include "TempHome.h"
 #include "TestManifests.h"
-#include "platform/FileError.h"
 #include "platform/UserFacingError.h"
+#include "platform/files/FileError.h"
 
 #include <QDir>
 #include <QFile>

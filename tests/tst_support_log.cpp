@@ -6,9 +6,9 @@
 #include "TempHome.h"
 #include "TestManifests.h"
 #include "model/InstallerModel.h"
-#include "platform/FileDescriptor.h"
-#include "platform/SupportLog.h"
-#include "platform/TemporaryFile.h"
+#include "platform/files/FileDescriptor.h"
+#include "platform/files/TemporaryFile.h"
+#include "platform/supportlog/SupportLog.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,8 +2,8 @@
 #include "TempHome.h"
 #include "TestManifests.h"
 #include "model/InstallerModel.h"
-#include "platform/Workspace.h"
-#include "platform/freedesktop/DesktopEntry.h"
+#include "platform/workspace/Workspace.h"
+#include "platform/workspace/freedesktop/DesktopEntry.h"
 
 #include <QDir>
 #include <QFile>

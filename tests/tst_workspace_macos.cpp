@@ -1,7 +1,7 @@
 #include "AppKitControl.h"
 #include "Completions.h"
-#include "platform/FileSystem.h"
-#include "platform/Workspace.h"
+#include "platform/files/FileSystem.h"
+#include "platform/workspace/Workspace.h"
 
 #include <QRegularExpression>
 #include <QScopeGuard>

@@ -4,10 +4,10 @@
 #include "manifest/InstallerRelease.h"
 #include "manifest/ManifestDigest.h"
 #include "manifest/ManifestValidation.h"
-#include "platform/FileError.h"
-#include "platform/FileSystem.h"
-#include "platform/Folder.h"
 #include "platform/Logging.h"
+#include "platform/files/FileError.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/Folder.h"
 
 #include <QFile>
 #include <QFileInfo>

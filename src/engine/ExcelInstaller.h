@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Folder.h"
+#include "platform/files/Folder.h"
 
 #include <QByteArray>
 #include <QString>

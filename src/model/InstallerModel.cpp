@@ -2,8 +2,8 @@
 
 #include "engine/InstallerFailure.h"
 #include "manifest/InstallerRelease.h"
-#include "platform/FileError.h"
 #include "platform/Logging.h"
+#include "platform/files/FileError.h"
 
 #include <QSysInfo>
 #include <cstring>

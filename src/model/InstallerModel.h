@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/ExcelInstaller.h"
-#include "platform/Workspace.h"
+#include "platform/workspace/Workspace.h"
 
 #include <QObject>
 #include <QString>

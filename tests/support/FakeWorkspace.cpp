@@ -1,6 +1,6 @@
 #include "FakeWorkspace.h"
 
-#include "platform/BundleVersion.h"
+#include "platform/workspace/BundleVersion.h"
 
 #include <stdexcept>
 

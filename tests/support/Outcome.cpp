@@ -1,7 +1,7 @@
 #include "Outcome.h"
 
 #include "engine/InstallerFailure.h"
-#include "platform/FileError.h"
+#include "platform/files/FileError.h"
 
 #include <QHash>
 #include <cerrno>

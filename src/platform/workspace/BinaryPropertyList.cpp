@@ -1,4 +1,4 @@
-#include "platform/BinaryPropertyList.h"
+#include "platform/workspace/BinaryPropertyList.h"
 
 #include <QtEndian>
 

@@ -1,8 +1,8 @@
-#include "platform/PosixFile.h"
+#include "platform/files/PosixFile.h"
 
-#include "platform/FileDescriptor.h"
-#include "platform/FileError.h"
 #include "platform/Logging.h"
+#include "platform/files/FileDescriptor.h"
+#include "platform/files/FileError.h"
 
 #include <QFile>
 #include <cstdio>

@@ -1,8 +1,8 @@
-#include "platform/TemporaryFile.h"
+#include "platform/files/TemporaryFile.h"
 
-#include "platform/FileDescriptor.h"
-#include "platform/FileError.h"
-#include "platform/PosixFile.h"
+#include "platform/files/FileDescriptor.h"
+#include "platform/files/FileError.h"
+#include "platform/files/PosixFile.h"
 
 #include <QUuid>
 #include <fcntl.h>

@@ -4,7 +4,7 @@
 // open folder (the …At calls; AT_FDCWD takes a path): retries after a signal, names in the
 // system's encoding, identities, reads that never block, syncs and renames that never replace.
 
-#include "platform/FileContent.h"
+#include "platform/files/FileContent.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "platform/SupportLog.h"
+#include "platform/supportlog/SupportLog.h"
 
-#include "platform/FileDescriptor.h"
-#include "platform/Folder.h"
-#include "platform/PosixFile.h"
-#include "platform/TemporaryFile.h"
+#include "platform/files/FileDescriptor.h"
+#include "platform/files/Folder.h"
+#include "platform/files/PosixFile.h"
+#include "platform/files/TemporaryFile.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>

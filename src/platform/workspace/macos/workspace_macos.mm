@@ -1,9 +1,9 @@
 // The workspace on macOS: NSWorkspace finds and opens applications by bundle identifier,
 // NSRunningApplication lists the running ones.
 
-#include "platform/Workspace.h"
+#include "platform/workspace/Workspace.h"
 
-#include "platform/BundleVersion.h"
+#include "platform/workspace/BundleVersion.h"
 
 #import <AppKit/AppKit.h>
 

@@ -1,6 +1,6 @@
-#include "platform/freedesktop/DesktopEntry.h"
+#include "platform/workspace/freedesktop/DesktopEntry.h"
 
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,9 +1,9 @@
-#include "platform/Folder.h"
+#include "platform/files/Folder.h"
 
-#include "platform/FileError.h"
 #include "platform/Logging.h"
-#include "platform/PosixFile.h"
-#include "platform/TemporaryFile.h"
+#include "platform/files/FileError.h"
+#include "platform/files/PosixFile.h"
+#include "platform/files/TemporaryFile.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

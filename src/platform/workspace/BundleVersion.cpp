@@ -1,7 +1,7 @@
-#include "platform/BundleVersion.h"
+#include "platform/workspace/BundleVersion.h"
 
-#include "platform/BinaryPropertyList.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
+#include "platform/workspace/BinaryPropertyList.h"
 
 #include <QRegularExpression>
 

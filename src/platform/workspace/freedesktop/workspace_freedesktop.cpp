@@ -1,10 +1,10 @@
 // The workspace on freedesktop.org desktops (Linux): a bundle identifier names a desktop entry,
 // "com.microsoft.Excel" the file com.microsoft.Excel.desktop in the XDG application folders.
 
-#include "platform/FileError.h"
-#include "platform/FileSystem.h"
-#include "platform/Workspace.h"
-#include "platform/freedesktop/DesktopEntry.h"
+#include "platform/files/FileError.h"
+#include "platform/files/FileSystem.h"
+#include "platform/workspace/Workspace.h"
+#include "platform/workspace/freedesktop/DesktopEntry.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/FileContent.h"
-#include "platform/FileDescriptor.h"
+#include "platform/files/FileContent.h"
+#include "platform/files/FileDescriptor.h"
 
 #include <QString>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 
-#include "platform/PosixFile.h"
+#include "platform/files/PosixFile.h"
 
 #include <fcntl.h>
 
