@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks that every source is formatted and both GitHub workflows are
-# valid, builds, and runs every test through CTest; then the tests built as on a Mac (the cases
+# Installs what is missing, checks that every source is formatted, both GitHub workflows are
+# valid and no folder of src/ includes one that includes it back, builds, and runs every test through CTest; then the tests built as on a Mac (the cases
 # that need Linux switched off) and, from that build, every source the Mac build compiles
 # compiled for macOS (syntax only, against ../shared/macos-headers); the same suite built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, a short run of every fuzz target
@@ -31,6 +31,9 @@ if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 else
     find src tests fuzz bench tools \( -name '*.cpp' -o -name '*.h' -o -name '*.mm' \) -print0
 fi | xargs -0 clang-format --dry-run --Werror
+
+echo "== The layers of src/: no folder or file includes one that includes it back"
+python3 scripts/check-include-circles.py
 
 echo "== The GitHub workflows"
 command -v npx >/dev/null || scripts/ensure-packages.sh node
