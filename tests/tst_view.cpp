@@ -679,7 +679,8 @@ void ViewTest::accessibleNamesAndTabOrder()
 void ViewTest::macMenuBar()
 {
     open();
-    const WindowCommands commands(window_.get(), home_->path() + QStringLiteral("/logs"));
+    const WindowCommands commands(window_.get(), *status(),
+                                  home_->path() + QStringLiteral("/logs"));
     const std::unique_ptr<QMenuBar> bar = commands.createMenuBar();
     QStringList menus;
     QList<QAction *> actions;
@@ -729,7 +730,7 @@ void ViewTest::keysWithoutAMenuBar()
 {
     QFETCH(int, key);
     open();
-    WindowCommands commands(window_.get(), home_->path());
+    WindowCommands commands(window_.get(), *status(), home_->path());
     commands.addShortcutsToWindow();
     QApplication::setActiveWindow(window_.get());
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
@@ -748,7 +749,8 @@ void ViewTest::keysWithoutAMenuBar()
 void ViewTest::copyAndSelectAllActOnTheFocusedText()
 {
     open();
-    const WindowCommands commands(window_.get(), home_->path() + QStringLiteral("/logs"));
+    const WindowCommands commands(window_.get(), *status(),
+                                  home_->path() + QStringLiteral("/logs"));
     QLineEdit field(QStringLiteral("Не удалось записать файл"));
     field.show();
     QApplication::setActiveWindow(&field);
@@ -783,7 +785,8 @@ void ViewTest::theStatusCanBeCopied()
     QApplication::sendEvent(status(), &menu);
     QCOMPARE(QGuiApplication::clipboard()->text(), expected);
 
-    const WindowCommands commands(window_.get(), home_->path() + QStringLiteral("/logs"));
+    const WindowCommands commands(window_.get(), *status(),
+                                  home_->path() + QStringLiteral("/logs"));
     actions()->primary()->setFocus(); // a button: nothing selected
     QGuiApplication::clipboard()->clear();
     commands.copy()->trigger();
@@ -812,9 +815,7 @@ void ViewTest::copyTakesTheSelectionElseTheStatus()
 {
     QFETCH(QString, focus);
     open();
-    const QString status =
-        this->status()->headline() + QLatin1Char('\n') + this->status()->message();
-    QString expected = status;
+    QString expected = status()->headline() + QLatin1Char('\n') + status()->message();
     if (focus == QLatin1String("link")) {
         window_->findChild<FooterRow *>()->cabinetLink()->setFocus();
     } else if (focus == QLatin1String("selection")) {
@@ -833,7 +834,8 @@ void ViewTest::copyTakesTheSelectionElseTheStatus()
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     QVERIFY(QApplication::focusWidget() != nullptr);
 
-    const WindowCommands commands(window_.get(), home_->path() + QStringLiteral("/logs"));
+    const WindowCommands commands(window_.get(), *status(),
+                                  home_->path() + QStringLiteral("/logs"));
     QGuiApplication::clipboard()->setText(QStringLiteral("what was there before"));
     commands.copy()->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), expected);

@@ -24,6 +24,7 @@ public:
                   const QString &home, QWidget *parent = nullptr);
 
     const InstallerModel &model() const { return *model_; }
+    const StatusBlock &status() const { return *status_; }
     bool confirmRemoval() const { return confirmRemoval_; }
 
 protected:

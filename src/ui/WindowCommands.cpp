@@ -16,7 +16,7 @@ namespace {
 
 // What is selected: a label's selection, or whatever a text field's own command copies. With
 // nothing selected, the window's status, which a user copies to mail to support.
-void copySelectionOrStatus(const QWidget *window)
+void copySelectionOrStatus(const StatusBlock &status)
 {
     QWidget *focus = QApplication::focusWidget();
     if (auto *label = qobject_cast<QLabel *>(focus); label && label->hasSelectedText()) {
@@ -27,8 +27,7 @@ void copySelectionOrStatus(const QWidget *window)
         QMetaObject::invokeMethod(focus, "copy");
         return;
     }
-    if (const auto *status = window->findChild<StatusBlock *>())
-        status->copy();
+    status.copy();
 }
 
 void selectFocusedText()
@@ -61,8 +60,8 @@ QAction *makeAction(QObject *parent, const QString &text, const QList<QKeySequen
 
 } // namespace
 
-WindowCommands::WindowCommands(QWidget *window, QString logFolder)
-    : QObject(window), window_(window),
+WindowCommands::WindowCommands(QWidget *window, const StatusBlock &status, QString logFolder)
+    : QObject(window), window_(window), status_(status),
       close_(makeAction(this, QStringLiteral("Закрыть"),
                         keysFor(QKeySequence::Close, QKeySequence(Qt::CTRL | Qt::Key_W)))),
       minimize_(makeAction(this, QStringLiteral("Свернуть"), {QKeySequence(Qt::CTRL | Qt::Key_M)})),
@@ -81,7 +80,7 @@ WindowCommands::WindowCommands(QWidget *window, QString logFolder)
     connect(minimize_, &QAction::triggered, window_, &QWidget::showMinimized);
     connect(zoom_, &QAction::triggered, window_,
             [this] { window_->isMaximized() ? window_->showNormal() : window_->showMaximized(); });
-    connect(copy_, &QAction::triggered, this, [this] { copySelectionOrStatus(window_); });
+    connect(copy_, &QAction::triggered, this, [this] { copySelectionOrStatus(status_); });
     connect(selectAll_, &QAction::triggered, this, selectFocusedText);
     connect(quit_, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     // Finder or the file manager shows the folder, the log file in it.

@@ -7,6 +7,7 @@
 class QAction;
 class QMenuBar;
 class QWidget;
+class StatusBlock;
 
 // What the application's one window answers to from the keyboard and, on a Mac, from the menu
 // bar: close it (which ends the application), minimize and zoom it, copy what is selected (with
@@ -16,8 +17,9 @@ class WindowCommands : public QObject {
     Q_OBJECT
 
 public:
+    // `status`: the window's status block, which Copy copies when nothing is selected.
     // `logFolder`: where the support log is, which "Показать журнал установщика" opens.
-    WindowCommands(QWidget *window, QString logFolder);
+    WindowCommands(QWidget *window, const StatusBlock &status, QString logFolder);
 
     QAction *closeWindow() const { return close_; }
     QAction *minimize() const { return minimize_; }
@@ -39,6 +41,7 @@ public:
 
 private:
     QWidget *window_;
+    const StatusBlock &status_;
     QAction *close_;
     QAction *minimize_;
     QAction *zoom_;

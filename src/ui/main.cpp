@@ -68,8 +68,8 @@ int main(int argc, char *argv[])
     InstallerWindow window(createSystemWorkspace(),
                            Resources::locate(QStringLiteral("manifest"), QStringLiteral("xml")),
                            home);
-    const auto *commands =
-        new WindowCommands(&window, QFileInfo(SupportLog::location(home)).path());
+    const auto *commands = new WindowCommands(&window, window.view()->status(),
+                                              QFileInfo(SupportLog::location(home)).path());
     std::unique_ptr<QMenuBar> menuBar;
     if (QOperatingSystemVersion::currentType() == QOperatingSystemVersion::MacOS)
         menuBar = commands->createMenuBar();
