@@ -24,18 +24,21 @@ fault() {
     faults=$((faults + 1))
 }
 
-# Whether the file starts as a Mach-O file does: thin (32 or 64 bits, either byte order) or
-# universal (32- or 64-bit table).
-is_macho() {
-    case "$(od -An -tx1 -N4 "$1" | tr -d ' \n')" in
-    feedface | feedfacf | cefaedfe | cffaedfe | cafebabe | bebafeca | cafebabf | bfbafeca) return 0 ;;
+# The file's first four bytes, in hex.
+magic_of() { od -An -tx1 -N4 "$1" | tr -d ' \n'; }
+
+# Whether the file is universal (32- or 64-bit table), or thin (32 or 64 bits, either byte order).
+is_universal() {
+    case "$(magic_of "$1")" in
+    cafebabe | bebafeca | cafebabf | bfbafeca) return 0 ;;
     *) return 1 ;;
     esac
 }
 
-is_universal() {
-    case "$(od -An -tx1 -N4 "$1" | tr -d ' \n')" in
-    cafebabe | bebafeca | cafebabf | bfbafeca) return 0 ;;
+is_macho() {
+    is_universal "$1" && return 0
+    case "$(magic_of "$1")" in
+    feedface | feedfacf | cefaedfe | cffaedfe) return 0 ;;
     *) return 1 ;;
     esac
 }
@@ -244,8 +247,9 @@ if plutil -lint "$plist" >/dev/null; then
     # the menu bar's CFBundleName.
     [[ "$(basename "$app")" == "$name.app" ]] ||
         fault "the bundle is named $(basename "$app"), not \"$name.app\" after its CFBundleName"
-    [[ "$(value_of CFBundleDisplayName || true)" == "$name" ]] ||
-        fault "CFBundleDisplayName \"$(value_of CFBundleDisplayName || true)\" is not the CFBundleName \"$name\""
+    display_name=$(value_of CFBundleDisplayName || true)
+    [[ "$display_name" == "$name" ]] ||
+        fault "CFBundleDisplayName \"$display_name\" is not the CFBundleName \"$name\""
     # Characters, not bytes: UTF-8 continuation bytes do not count, whatever the locale.
     length=$(printf '%s' "$name" | LC_ALL=C tr -d '\200-\277' | wc -c | tr -d ' ')
     ((length <= 15)) || fault "CFBundleName \"$name\" is longer than 15 characters"

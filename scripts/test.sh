@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks that every source is formatted, both GitHub workflows are
-# valid and no folder of src/ includes one that includes it back, builds, and runs every test through CTest; then the tests built as on a Mac (the cases
-# that need Linux switched off) and, from that build, every source the Mac build compiles
-# compiled for macOS (syntax only, against ../shared/macos-headers); the same suite built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, a short run of every fuzz target
-# (FUZZ_SECONDS each, default 60), the Debian package checked as installed, and one quick round
-# of the benchmarks. With --suite: only the build and the suite (CTest), the first step.
+# Installs what is missing, checks that every source is formatted, both GitHub workflows are valid
+# and no folder of src/ includes one that includes it back, builds, and runs every test through
+# CTest; then the tests built as on a Mac (the cases that need Linux switched off) and, from that
+# build, every source the Mac build compiles compiled for macOS (syntax only, against
+# ../shared/macos-headers); the same suite built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, a short run of every fuzz target (FUZZ_SECONDS each, default 60), the
+# Debian package checked as installed, and one quick round of the benchmarks. With --suite: only the
+# build and the suite (CTest), the first step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

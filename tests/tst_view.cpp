@@ -600,7 +600,7 @@ void ViewTest::aNameStaysWholeWhileWordsBreakAtTheirHyphens()
     // Where the name with its marks is wider than a line, no layout can keep it whole.
     const int nameWidth =
         QFontMetrics(message.font()).horizontalAdvance(QStringLiteral("«%1»").arg(name));
-    QStringList brokenAtHyphens;
+    bool brokeAtAHyphen = false;
     for (int width = 200; width <= 526; ++width) {
         const QStringList lines = message.lines(width);
         if (width > nameWidth) {
@@ -610,10 +610,10 @@ void ViewTest::aNameStaysWholeWhileWordsBreakAtTheirHyphens()
         }
         for (const QString &line : lines) {
             if (line.endsWith(QStringLiteral("ввода-")) || line.endsWith(QStringLiteral("чтения-")))
-                brokenAtHyphens << QString::number(width);
+                brokeAtAHyphen = true;
         }
     }
-    QVERIFY2(!brokenAtHyphens.isEmpty(), "no width breaks «ввода-вывода» or «чтения-записи»");
+    QVERIFY2(brokeAtAHyphen, "no width breaks «ввода-вывода» or «чтения-записи»");
 }
 
 void ViewTest::footer()
