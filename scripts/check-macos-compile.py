@@ -140,15 +140,16 @@ def objective_cpp_files():
     return found
 
 
-QUOTED_INCLUDE = re.compile(r'^\s*#\s*(?:include|import)\s*"([^"]+)"', re.MULTILINE)
+QUOTED_INCLUDE = re.compile(r'^\s*#\s*(include|import)\s*"([^"]+)"', re.MULTILINE)
 
 
 def unresolved_includes(source, folders):
-    """The quoted includes of `source` that name no file in its folder or in `folders`."""
+    """The quoted includes and imports of `source` that name no file in its folder or in
+    `folders`, each as (directive, name)."""
     with open(source, encoding="utf-8") as file:
-        names = QUOTED_INCLUDE.findall(file.read())
+        found = QUOTED_INCLUDE.findall(file.read())
     places = [os.path.dirname(source), *sorted(folders)]
-    return [name for name in names
+    return [(directive, name) for directive, name in found
             if not any(os.path.isfile(os.path.join(place, name)) for place in places)]
 
 
@@ -204,8 +205,8 @@ def main():
         if missing:
             failed += 1
             print(f"FAIL (includes): {os.path.relpath(source, root)}")
-            for name in missing:
-                print(f'    #include "{name}" names no file of the project')
+            for directive, name in missing:
+                print(f'    #{directive} "{name}" names no file of the project')
         else:
             passed += 1
     print(f"macOS compile check: {len(entries)} files for each of {', '.join(TARGETS)}; the "

@@ -33,6 +33,7 @@ HEADERS = {
 }
 MM_GOOD = ('src/macos/good.mm', '#include "shared.h"\n#import "macos/own.h"\nint g() { return 0; }\n')
 MM_BAD = ('src/macos/bad.mm', '#include "shared.h"\n#include "gone/Moved.h"\n')
+MM_BAD_IMPORT = ('src/macos/imports.mm', '#import "macos/own.h"\n#import "gone/Moved.h"\n')
 
 
 def write(path, text):
@@ -99,6 +100,10 @@ CASES = [
     ("an Objective-C++ file that includes a file no longer there",
      dict(sources=["clean"], objective_cpp=[MM_GOOD, MM_BAD]), False,
      ["FAIL (includes): src/macos/bad.mm", '    #include "gone/Moved.h" names no file of the '
+      "project", "3 passed, 1 failed"]),
+    ("an Objective-C++ file that imports a file no longer there",
+     dict(sources=["clean"], objective_cpp=[MM_GOOD, MM_BAD_IMPORT]), False,
+     ["FAIL (includes): src/macos/imports.mm", '    #import "gone/Moved.h" names no file of the '
       "project", "3 passed, 1 failed"]),
 ]
 
