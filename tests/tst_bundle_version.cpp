@@ -4,6 +4,8 @@
 
 #include <QProcess>
 #include <QTest>
+#include <QtEndian>
+#include <memory>
 
 // The version an application states in its Info.plist, in either form a bundle may hold it:
 // XML, or binary as Xcode writes many (Apple's own applications among them). The lists are
@@ -45,6 +47,7 @@ private slots:
     void readsEitherForm_data();
     void readsEitherForm();
     void aDamagedBinaryListIsReadWithinItself();
+    void aStringRunningPastTheEndIsRefused();
 };
 
 void BundleVersionTest::readsEitherForm_data()
@@ -63,6 +66,14 @@ void BundleVersionTest::readsEitherForm_data()
         << QStringLiteral("16.92 β");
     QTest::newRow("binary, 300 keys and a long version")
         << manyKeys(300, "16.92.24120731") << QByteArray("FMT_BINARY") << "16.92.24120731";
+    // Over 255 bytes in 6 objects: plistlib writes offsets of two bytes, references of one.
+    QTest::newRow("binary, offsets wider than references")
+        << "{\"CFBundleName\": \"" + QByteArray(300, 'x') + "\", \"CFBundleShortVersionString\": \"16.92\"}"
+        << QByteArray("FMT_BINARY") << "16.92";
+    QTest::newRow("XML, an empty version")
+        << QByteArray(R"({"CFBundleShortVersionString": ""})") << QByteArray("FMT_XML") << "";
+    QTest::newRow("binary, an empty version")
+        << QByteArray(R"({"CFBundleShortVersionString": ""})") << QByteArray("FMT_BINARY") << "";
     QTest::newRow("binary, the version a number")
         << QByteArray(R"({"CFBundleShortVersionString": 16})") << QByteArray("FMT_BINARY") << "";
     QTest::newRow("binary, no version")
@@ -86,7 +97,9 @@ void BundleVersionTest::readsEitherForm()
     TempHome home;
     const QString excel = home.path() + QStringLiteral("/Applications/Microsoft Excel.app");
     TempHome::writeFile(excel + QStringLiteral("/Contents/Info.plist"), plist);
-    QCOMPARE(bundleVersion(excel).value_or(QString()), expected);
+    const std::optional<QString> version = bundleVersion(excel);
+    QCOMPARE(version.value_or(QString()), expected);
+    QCOMPARE(version.has_value(), !expected.isEmpty()); // an empty one is not stated
 }
 
 // Every prefix of a real list, and the list with each byte set to 0x00 and to 0xFF in turn: never
@@ -110,6 +123,31 @@ void BundleVersionTest::aDamagedBinaryListIsReadWithinItself()
             QVERIFY(!read || read->size() < plist.size());
         }
     }
+}
+
+// A UTF-16 string whose count, in characters, fits between the string and the offset table,
+// while its bytes, two a character, run past the end of the file: refused, and nothing outside
+// the list read (it lies in a buffer of its own size, where the sanitizer build sees a read past
+// it).
+void BundleVersionTest::aStringRunningPastTheEndIsRefused()
+{
+    const QByteArray plist = propertyList("{\"CFBundleShortVersionString\": \"" +
+                                              QByteArray("\\u03b2").repeated(20) + "\"}",
+                                          "FMT_BINARY");
+    QVERIFY2(!plist.isEmpty(), "python3 wrote no property list");
+    // The version is the last object: a UTF-16 marker, its count (20) as a one-byte integer, the
+    // characters, then the offset table, whose place the trailer's last eight bytes give.
+    const qsizetype count = plist.indexOf(QByteArray("\x6f\x10\x14", 3)) + 2;
+    const auto table = qsizetype(qFromBigEndian<quint64>(plist.constData() + plist.size() - 8));
+    QVERIFY(count > 2 && table == count + 1 + 2 * 20);
+    const qsizetype characters = table - (count + 1);
+    QVERIFY(count + 1 + 2 * characters > plist.size());
+
+    const auto exact = std::make_unique<char[]>(size_t(plist.size()));
+    std::copy(plist.begin(), plist.end(), exact.get());
+    exact[count] = char(characters);
+    const QByteArray damaged = QByteArray::fromRawData(exact.get(), plist.size());
+    QVERIFY(!binaryPropertyListString(damaged, u"CFBundleShortVersionString"));
 }
 
 QTEST_MAIN(BundleVersionTest)
