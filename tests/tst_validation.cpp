@@ -176,6 +176,12 @@ void ValidationTest::uriGrammar_data()
     QTest::newRow("escape kept")         << QByteArray("https://%62rimo.example/")    << true  << QByteArray("%62rimo.example");
     QTest::newRow("short escape")        << QByteArray("https://brimo.example/%4")    << false << QByteArray();
     QTest::newRow("escape in query")     << QByteArray("https://h/?%zz")              << false << QByteArray();
+    QTest::newRow("bad 2nd digit, user") << QByteArray("https://us%4zr@h/")           << false << QByteArray();
+    QTest::newRow("bad 2nd digit, host") << QByteArray("https://h%4z.example/")       << false << QByteArray();
+    QTest::newRow("bad 2nd digit, path") << QByteArray("https://h/a%4z")              << false << QByteArray();
+    QTest::newRow("bad 2nd digit, no authority") << QByteArray("urn:a%4zb")           << false << QByteArray();
+    QTest::newRow("bad 2nd digit, query") << QByteArray("https://h/?q=%4z")           << false << QByteArray();
+    QTest::newRow("bad 2nd digit, fragment") << QByteArray("https://h/#%4z")          << false << QByteArray();
     QTest::newRow("two at signs")        << QByteArray("https://a@b@c/")              << false << QByteArray();
     QTest::newRow("empty host and port") << QByteArray("https://:/")                  << true  << QByteArray();
     QTest::newRow("non-ASCII host")      << QByteArray("https://бримо.example/")      << false << QByteArray();
