@@ -40,6 +40,8 @@ private slots:
     void invalidManifestChangesNothing_data();
     void invalidManifestChangesNothing();
     void eachReplacedCopyGetsItsOwnBackup();
+    void anEarlierReleasesLeftoverIsJudged_data();
+    void anEarlierReleasesLeftoverIsJudged();
     void aFolderHeldByAnotherProgramIsLeftAlone_data();
     void aFolderHeldByAnotherProgramIsLeftAlone();
     void backupFolderLinkMattersOnlyWhenABackupIsDue_data();
@@ -262,6 +264,40 @@ void InstallerTest::eachReplacedCopyGetsItsOwnBackup()
     DiskSnapshot firstStill = snapshot(home.backupDirectory());
     firstStill.remove(QLatin1Char('/') + second);
     QCOMPARE(firstStill, firstBackup);
+}
+
+// An earlier release named every private file one way, whether it was writing it or had moved
+// it aside: such a file is judged by what it holds. The start of our manifest, or nothing at
+// all, is a write cut short: removed, never put back at the add-in's name, where it would lock
+// the user out of installing; the add-in's own manifest goes too; anything else is what stood at
+// the add-in's name, and goes back there.
+void InstallerTest::anEarlierReleasesLeftoverIsJudged_data()
+{
+    QTest::addColumn<QByteArray>("leftover");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QByteArray>("atTheName"); // after the install
+    // clang-format off
+    QTest::newRow("our manifest, cut short") << shippedManifest().left(120) << "ok" << shippedManifest();
+    QTest::newRow("an empty file, cut at once") << QByteArray() << "ok" << shippedManifest();
+    QTest::newRow("an earlier release's manifest") << earlierRelease() << "ok" << shippedManifest();
+    QTest::newRow("another document") << QByteArray("a document of the user's") << foreign << QByteArray("a document of the user's");
+    // clang-format on
+}
+
+void InstallerTest::anEarlierReleasesLeftoverIsJudged()
+{
+    QFETCH(QByteArray, leftover);
+    TempHome home;
+    prepare(home, Before::EmptyFolder);
+    const QString earlierName = QStringLiteral(".brimo-3F2504E0-4F89-11D3-9A0C-0305E82C3301.tmp");
+    QCOMPARE(TemporaryFile::privateKindOf(earlierName.toLatin1()), TemporaryFile::Private::Earlier);
+    TempHome::writeFile(home.targetDirectory() + QLatin1Char('/') + earlierName, leftover);
+
+    QTEST(outcomeOf([&] { home.installer(shippedManifest()).install(); }), "outcome");
+    QTEST(TempHome::readFile(home.destination()), "atTheName");
+    QCOMPARE(TempHome::entries(home.targetDirectory()),
+             QStringList{QFileInfo(home.destination()).fileName()});
+    QCOMPARE(home.backups(), QStringList()); // as on a clean folder: nothing was replaced
 }
 
 // Another installer holds the add-in folder: the action waits about a second, then says who
