@@ -286,8 +286,8 @@ private slots:
     void syncsComeBeforeWhatDependsOnThem();
     void interruptedCallsAreMadeAgain_data();
     void interruptedCallsAreMadeAgain();
-    void volumeWithoutExchangeOrNoReplace_data();
-    void volumeWithoutExchangeOrNoReplace();
+    void volumeWithoutAFeature_data();
+    void volumeWithoutAFeature();
     void aForeignFileExchangedOutByAKilledInstallComesBack();
     void aNewFileOnTheCheckedInodeIsLeftAlone_data();
     void aNewFileOnTheCheckedInodeIsLeftAlone();
@@ -571,30 +571,46 @@ void FaultTest::interruptedCallsAreMadeAgain()
     QCOMPARE(home.privateFilesLeft(), QStringList());
 }
 
-// A volume that knows neither flag of renameat2 (as some network volumes): install and remove
-// still work, through their plain renames.
-void FaultTest::volumeWithoutExchangeOrNoReplace_data()
+// A volume that lacks what a local disk offers: install and remove still work, as on a plain
+// disk. One that knows neither flag of renameat2 (as some network volumes) takes plain renames;
+// one without a lock service (a network home, which answers ENOLCK) is one that refuses locks,
+// and the action goes on without one.
+void FaultTest::volumeWithoutAFeature_data()
 {
     addSceneColumns();
-    for (const SceneRow &row : sceneRows)
-        QTest::newRow(row.name) << QString::fromLatin1(row.action) << row.before << row.outcome;
+    QTest::addColumn<QString>("injection"); // for every call of its name
+    const std::pair<const char *, const char *> volumes[] = {
+        {"no renameat2 flags", "inject=renameat2:error=EINVAL"},
+        {"no locks", "inject=flock:error=ENOLCK"},
+    };
+    for (const auto &[volume, injection] : volumes) {
+        for (const SceneRow &row : sceneRows) {
+            QTest::addRow("%s, %s", volume, row.name)
+                << QString::fromLatin1(row.action) << row.before << row.outcome
+                << QString::fromLatin1(injection);
+        }
+    }
 }
 
-void FaultTest::volumeWithoutExchangeOrNoReplace()
+void FaultTest::volumeWithoutAFeature()
 {
-#ifndef SYS_renameat
-    QSKIP("renameat is made of renameat2 on this processor");
-#endif
     QFETCH(QString, action);
     QFETCH(Before, before);
+    QFETCH(QString, injection);
+#ifndef SYS_renameat
+    if (injection.contains(QStringLiteral("renameat2")))
+        QSKIP("renameat is made of renameat2 on this processor");
+#endif
     const Scene scene = Scene::of(action, before);
     TempHome home;
     prepare(home, scene);
-    const DriverRun run = runDriver(
-        action, home.path(),
-        straceLog(logs_.filePath(QStringLiteral("flags.log")),
-                  {QStringLiteral("-e"), QStringLiteral("inject=renameat2:error=EINVAL")}));
+    const QString log = logs_.filePath(QStringLiteral("feature.log"));
+    const DriverRun run =
+        runDriver(action, home.path(), straceLog(log, {QStringLiteral("-e"), injection}));
     QTEST(run.outcome, "outcome");
+    // A refusal ends before any rename; every action that ends well has met the missing feature.
+    if (run.outcome == QStringLiteral("ok"))
+        QVERIFY(struckTheAction(linesOf(log), false));
     const QStringList broken = brokenRules(home, scene, run);
     QVERIFY2(broken.isEmpty(), qPrintable(broken.join(u'\n')));
 }
