@@ -337,9 +337,7 @@ void InstallerTest::aFolderHeldByAnotherProgramIsLeftAlone()
         text = error.text();
     }
     QVERIFY2(waited.elapsed() < 3000, qPrintable(QString::number(waited.elapsed())));
-    QCOMPARE(text, QStringLiteral("Папку надстроек Excel сейчас изменяет другая программа — "
-                                  "вероятно, ещё одна копия установщика. Закройте её и повторите "
-                                  "попытку."));
+    QCOMPARE(text, EngineMessages::held);
     QCOMPARE(snapshot(home.path()), expected);
 }
 

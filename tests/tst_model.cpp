@@ -1,5 +1,6 @@
 #include "EngineMessages.h"
 #include "FakeWorkspace.h"
+#include "LockHolder.h"
 #include "TempHome.h"
 #include "TestManifests.h"
 #include "model/InstallerModel.h"
@@ -43,6 +44,7 @@ enum class Resource { Shipped, Missing, Unreadable };
 enum class Change {
     None,
     InstallFirst,
+    InstallFirstThenHold, // installed, then another installer holds the add-in folder
     ForeignFile,
     FolderAtDestination,
     Removed,           // the manifest gone from the disk
@@ -248,6 +250,10 @@ void ModelTest::actions_data()
     QTest::newRow("remove fails, the disk unreadable")
         << Resource::Shipped << false << Change::FolderAtDestination << false << Action::Remove
         << Snapshot{.headline = failureHeadline, .message = "", .installed = true, .completed = true, .failed = true} << failWrites;
+    // The manifest is still there: the window goes on offering to open Excel.
+    QTest::newRow("remove fails after a success, the manifest still there")
+        << Resource::Shipped << false << Change::InstallFirstThenHold << false << Action::Remove
+        << Snapshot{.headline = failureHeadline, .message = EngineMessages::held, .installed = true, .completed = true, .failed = true} << failWrites + QStringList{""};
     QTest::newRow("remove finds nothing any more")
         << Resource::Shipped << true << Change::Removed << false << Action::Remove
         << Snapshot{.headline = removedHeadline, .message = removedText}
@@ -290,11 +296,17 @@ void ModelTest::actions()
     workspace->running = running;
     const auto model = InstallerModel::create(workspace, resourceAt(home, resource), home.path());
 
+    std::optional<LockHolder> holder;
     switch (change) {
     case Change::None:
         break;
     case Change::InstallFirst:
         model->install();
+        break;
+    case Change::InstallFirstThenHold:
+        model->install();
+        holder.emplace(home.targetDirectory(), 30000);
+        QVERIFY(holder->held());
         break;
     case Change::ForeignFile:
         TempHome::writeFile(home.destination(), buildManifest({.id = QStringLiteral("other")}));

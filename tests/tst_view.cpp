@@ -1,4 +1,5 @@
 #include "FakeWorkspace.h"
+#include "LockHolder.h"
 #include "TempHome.h"
 #include "TestManifests.h"
 #include "model/InstallerModel.h"
@@ -25,6 +26,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>
@@ -207,7 +209,9 @@ void ViewTest::actionRow_data()
     QTest::addColumn<bool>("excelFound");
     QTest::addColumn<bool>("withManifest");
     QTest::addColumn<bool>("installedAtStart");
-    QTest::addColumn<QString>("presses"); // primary (p) and confirmed removals (r), in order
+    // In order: primary (p), confirmed removals (r), and confirmed removals while another
+    // installer holds the add-in folder (h), which fail.
+    QTest::addColumn<QString>("presses");
     QTest::addColumn<QString>("label");
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<bool>("removalShown");
@@ -218,6 +222,7 @@ void ViewTest::actionRow_data()
     QTest::newRow("after an update") << true << true << true << "p" << "Открыть Excel" << true << true;
     QTest::newRow("after a removal") << true << true << true << "r" << "Подключить к Excel" << true << false;
     QTest::newRow("after install and removal") << true << true << false << "pr" << "Подключить к Excel" << true << false;
+    QTest::newRow("after an install, a removal fails") << true << true << false << "ph" << "Открыть Excel" << true << true;
     QTest::newRow("no Excel") << false << true << false << "" << "Подключить к Excel" << false << false;
     QTest::newRow("no Excel, installed") << false << true << true << "" << "Обновить подключение" << false << true;
     QTest::newRow("no Excel, installed, removed") << false << true << true << "r" << "Подключить к Excel" << false << false;
@@ -237,12 +242,17 @@ void ViewTest::actionRow()
     for (QChar press : presses) {
         if (press == u'p') {
             this->press(actions()->primary());
-        } else {
-            answerNextDialog(window_.get(), [](QMessageBox *box) {
-                buttonLabelled(box, QStringLiteral("Удалить"))->click();
-            });
-            this->press(actions()->removal());
+            continue;
         }
+        std::optional<LockHolder> holder;
+        if (press == u'h') {
+            holder.emplace(home_->targetDirectory(), 30000);
+            QVERIFY(holder->held());
+        }
+        answerNextDialog(window_.get(), [](QMessageBox *box) {
+            buttonLabelled(box, QStringLiteral("Удалить"))->click();
+        });
+        this->press(actions()->removal());
     }
     QTEST(actions()->primary()->text(), "label");
     QTEST(actions()->primary()->isEnabled(), "enabled");
@@ -718,26 +728,45 @@ void ViewTest::macMenuBar()
     QTRY_VERIFY(window_->isMinimized());
 }
 
-// Without a menu bar, Ctrl+W closes the window, which ends the application, and Ctrl+Q quits.
+// Without a menu bar, Ctrl+W closes the window, which ends the application, Ctrl+Q quits, and F1
+// shows the installer's log: its folder, in the file manager.
 void ViewTest::keysWithoutAMenuBar_data()
 {
     QTest::addColumn<int>("key");
-    QTest::newRow("Ctrl+W") << int(Qt::Key_W);
-    QTest::newRow("Ctrl+Q") << int(Qt::Key_Q);
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("quits"); // else shows the log
+    QTest::newRow("Ctrl+W") << int(Qt::Key_W) << int(Qt::ControlModifier) << true;
+    QTest::newRow("Ctrl+Q") << int(Qt::Key_Q) << int(Qt::ControlModifier) << true;
+    QTest::newRow("F1") << int(Qt::Key_F1) << int(Qt::NoModifier) << false;
 }
 
 void ViewTest::keysWithoutAMenuBar()
 {
     QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, quits);
     open();
-    WindowCommands commands(window_.get(), *status(), home_->path());
+    const QString logFolder = home_->path() + QStringLiteral("/log");
+    WindowCommands commands(window_.get(), *status(), logFolder);
     commands.addShortcutsToWindow();
+    UrlRecorder fileManager;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &fileManager, "open");
+    const auto noFileManager =
+        qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
     QApplication::setActiveWindow(window_.get());
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    const auto pressKey = [&] {
+        QTest::keyClick(window_.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    };
+    if (!quits) {
+        pressKey();
+        QTRY_COMPARE(fileManager.opened, QList<QUrl>{QUrl::fromLocalFile(logFolder)});
+        QVERIFY(window_->isVisible());
+        return;
+    }
     // The application's own event loop, as main() runs it, ends with 0; if the key did not
     // end it, the safety net ends it with 1.
-    QTimer::singleShot(0, window_.get(),
-                       [&] { QTest::keyClick(window_.get(), Qt::Key(key), Qt::ControlModifier); });
+    QTimer::singleShot(0, window_.get(), pressKey);
     QTimer safetyNet;
     safetyNet.setSingleShot(true);
     connect(&safetyNet, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });

@@ -13,5 +13,9 @@ inline const QString unverified =
     QStringLiteral("Не удалось проверить файл подключения. Повторите установку.");
 inline const QString damaged =
     QStringLiteral("Файл подключения повреждён. Скачайте установщик заново.");
+// Another installer holds the add-in folder.
+inline const QString held =
+    QStringLiteral("Папку надстроек Excel сейчас изменяет другая программа — вероятно, ещё одна "
+                   "копия установщика. Закройте её и повторите попытку.");
 
 } // namespace EngineMessages
