@@ -488,7 +488,8 @@ void SupportLogTest::twoWritersAtTheCapLoseNoLine()
 }
 
 // A line may carry any text: a system's message naming a program or a desktop entry, a path
-// in the home. Each path in it is written as the log names paths.
+// in the home. Each path in it is written as the log names paths, in the file and in what goes
+// on to Qt's own handler (the Mac's unified log, stderr elsewhere).
 void SupportLogTest::pathsInAnyTextAreShortened_data()
 {
     QTest::addColumn<QString>("text");
@@ -517,9 +518,14 @@ void SupportLogTest::pathsInAnyTextAreShortened()
     QFETCH(QString, text);
     QFETCH(QString, written);
     TempHome home;
-    Logging::setHome(home.path());
+    SupportLog::start(home.path());
     text.replace(QStringLiteral("HOME"), home.path());
-    QCOMPARE(Logging::shortened(text), written);
+    passedOn().clear();
+    qCInfo(installerLog, "%s", qUtf8Printable(text));
+    const QString log = logOf(home);
+    QVERIFY2(log.endsWith(QStringLiteral("installer: ") + written + QLatin1Char('\n')),
+             qPrintable(log));
+    QCOMPARE(passedOn(), (QList<std::pair<QtMsgType, QString>>{{QtInfoMsg, written}}));
 }
 
 int main(int argc, char **argv)
