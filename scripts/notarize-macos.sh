@@ -5,17 +5,25 @@
 # Apple's log of the submission (each file it refused and why) and fails before anything is
 # stapled. Then validates the ticket, asks Gatekeeper, and zips the bundle again with its ticket.
 # Usage: scripts/notarize-macos.sh APP ZIP
-# Needs APPLE_ID, APPLE_TEAM_ID and APPLE_APP_PASSWORD (an app-specific password), and Xcode's
-# command-line tools. Runs under macOS's /bin/bash 3.2.
+# Needs an App Store Connect API key: APPLE_API_KEY (the text of its .p8 file), APPLE_API_KEY_ID
+# and APPLE_API_ISSUER; and Xcode's command-line tools. The key goes to notarytool as a file only
+# its owner reads, removed at the end: no secret stands on a command line, where other processes
+# could read it. Runs under macOS's /bin/bash 3.2.
 set -euo pipefail
 
 app="${1:?usage: $0 APP ZIP}"
 zip="${2:?usage: $0 APP ZIP}"
-credentials=(--apple-id "${APPLE_ID:?}" --team-id "${APPLE_TEAM_ID:?}"
-    --password "${APPLE_APP_PASSWORD:?}")
 
-answer=$(mktemp)
-trap 'rm -f "$answer"' EXIT
+private=$(mktemp -d)
+trap 'rm -rf "$private"' EXIT
+key="$private/AuthKey.p8"
+(
+    umask 077
+    printf '%s\n' "${APPLE_API_KEY:?}" >"$key"
+)
+credentials=(--key "$key" --key-id "${APPLE_API_KEY_ID:?}" --issuer "${APPLE_API_ISSUER:?}")
+
+answer="$private/answer.json"
 # notarytool exits 0 whatever the verdict, "Invalid" included: the status it reports decides.
 submitted=0
 xcrun notarytool submit "$zip" "${credentials[@]}" --wait --output-format json >"$answer" ||

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The release's notarization (scripts/notarize-macos.sh) judged by Apple's verdict, with a
-# stand-in xcrun (tests/macos/tools) that answers each submission as notarytool does: "Accepted"
-# and "Invalid" both with exit 0, or a submission that fails. Only "Accepted" may be stapled;
-# anything else must print Apple's log where there is a submission to ask about, and fail before
-# any stapling.
+# stand-in xcrun (tests/macos/tools) that answers each submission as notarytool does, exit 0
+# whatever the verdict, or fails the submission. Only "Accepted" may be stapled; any other
+# verdict, or none, must print Apple's log where there is a submission to ask about, and fail
+# before any stapling. Every call is compared whole, one argument a line: the bundle's path, with
+# its space and Cyrillic, and the zip's each reach a tool as one argument, and the API key only
+# as a private file.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 scripts="$here/../../scripts"
@@ -14,7 +16,8 @@ if [[ "$(uname)" == Darwin ]]; then
     exit 77
 fi
 export PATH="$here/tools:$PATH"
-export APPLE_ID=release@brimo.example APPLE_TEAM_ID=TEAM123456 APPLE_APP_PASSWORD=secret
+export APPLE_API_KEY=$'-----BEGIN PRIVATE KEY-----\nMIGTAgEAMBMGByqGSM49\n-----END PRIVATE KEY-----'
+export APPLE_API_KEY_ID=KEY1234567 APPLE_API_ISSUER=69a6de7e-2a1c-47e3-e053-5b8c7c11a4d1
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -24,9 +27,15 @@ echo program >"$app/Contents/MacOS/Бримо AI"
 zip="$scratch/brimo-excel-installer-macos.zip"
 export MACOS_TOOLS_LOG="$scratch/tools.log"
 
-# Each case: the verdict, whether the script must succeed, the calls it must make, in this order
-# and no others (one a line as the stand-ins record them, each matched as an extended regular
-# expression), and what it must print. A success must leave the zip made again from the bundle.
+# The calls, as the stand-ins record them.
+id=2efe2717-52ef-43a5-96dc-0797e4ca1041
+credentials=$'--key\n<a file only its owner reads, holding the API key>\n--key-id\nKEY1234567\n--issuer\n69a6de7e-2a1c-47e3-e053-5b8c7c11a4d1'
+submit=$'$ xcrun\nnotarytool\nsubmit\n'"$zip"$'\n'"$credentials"$'\n--wait\n--output-format\njson'
+log=$'$ xcrun\nnotarytool\nlog\n'"$id"$'\n'"$credentials"
+stapled=$'$ xcrun\nstapler\nstaple\n'"$app"$'\n$ xcrun\nstapler\nvalidate\n'"$app"$'\n$ spctl\n--assess\n--type\nexecute\n--verbose=2\n'"$app"
+
+# Each case: the verdict, whether the script must succeed, every call it must make, in order and
+# no others, and what it must print. A success must leave the zip made again from the bundle.
 passed=0 failed=0
 check() {
     local name="$1" verdict="$2" outcome="$3" calls="$4" printed="$5" status=0 output result=ok
@@ -38,14 +47,8 @@ check() {
         result="failed with $status"
     elif [[ "$outcome" == fails && "$status" == 0 ]]; then
         result="succeeded"
-    elif ! awk -v want="$calls" '
-        BEGIN { n = split(want, wanted, "\n") }
-        { made[++count] = $0 }
-        END {
-            if (count != n) exit 1
-            for (i = 1; i <= n; i++) if (made[i] !~ wanted[i]) exit 1
-        }' "$MACOS_TOOLS_LOG"; then
-        result="calls made: $(tr '\n' ';' <"$MACOS_TOOLS_LOG")"
+    elif [[ "$(cat "$MACOS_TOOLS_LOG")" != "$calls" ]]; then
+        result=$(printf 'calls made:\n%s\n  calls expected:\n%s' "$(cat "$MACOS_TOOLS_LOG")" "$calls")
     elif [[ "$output" != *"$printed"* ]]; then
         result="did not print: $printed"
     elif [[ "$outcome" == succeeds && "$(head -c 2 "$zip")" != PK ]]; then
@@ -60,13 +63,15 @@ check() {
     fi
 }
 
-submit='^xcrun notarytool submit .*brimo-excel-installer-macos\.zip .*--wait --output-format json'
+refused="The signature does not include a secure timestamp."
 check "Accepted: stapled, validated, assessed, zipped again" Accepted succeeds \
-    "$submit"$'\n''^xcrun stapler staple .*Бримо AI\.app$'$'\n''^xcrun stapler validate .*Бримо AI\.app$'$'\n''^spctl --assess --type execute' \
-    "Notarized: submission 2efe2717-52ef-43a5-96dc-0797e4ca1041, Accepted"
-check "Invalid, with exit 0: Apple's log printed, nothing stapled" Invalid fails \
-    "$submit"$'\n''^xcrun notarytool log 2efe2717-52ef-43a5-96dc-0797e4ca1041 ' \
-    "The signature does not include a secure timestamp."
+    "$submit"$'\n'"$stapled" "Notarized: submission $id, Accepted"
+for verdict in Invalid Rejected "In Progress"; do
+    check "$verdict, with exit 0: Apple's log printed, nothing stapled" "$verdict" fails \
+        "$submit"$'\n'"$log" "$refused"
+done
+check "no verdict at all, with exit 0: Apple's log printed, nothing stapled" none fails \
+    "$submit"$'\n'"$log" "the verdict is not known"
 check "a submission that fails: what notarytool said, nothing stapled" unreachable fails \
     "$submit" "Unable to authenticate."
 
