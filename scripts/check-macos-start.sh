@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# Starts a zipped bundle as a user's Mac starts it, and fails, saying what it saw, unless it stays
+# up with a window of its own on screen. Unpacks the zip into a fresh folder with ditto, as the
+# Mac does after a download. For developer-id (a release signed with the Developer ID and
+# notarized): marks the bundle downloaded, as a browser does (com.apple.quarantine), and requires
+# Gatekeeper to accept it as a notarized Developer ID and the signature to carry the hardened
+# runtime. For either: verifies the signature; opens the bundle through LaunchServices (open), as
+# Finder does, with nothing of this shell's environment; finds its process and its windows
+# (scripts/macos-app-windows.swift); after START_SECONDS (default 10) it must still run, have a
+# window on screen, and have loaded every Qt library from its own bundle. Takes a picture of the
+# screen into PICTURE, if given, then quits the program.
+# Usage: scripts/check-macos-start.sh developer-id|ad-hoc ZIP [PICTURE]
+# Runs under macOS's /bin/bash 3.2.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+
+usage="usage: $0 developer-id|ad-hoc ZIP [PICTURE]"
+mode="${1:?$usage}"
+zip="${2:?$usage}"
+picture="${3:-}"
+case "$mode" in
+developer-id | ad-hoc) ;;
+*) echo "$usage" >&2; exit 2 ;;
+esac
+stay="${START_SECONDS:-10}"
+
+# Physical paths throughout: lsof names the files a process loaded by them, and a Mac's temporary
+# folder is reached through a link (/var -> /private/var).
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/brimo-start.XXXXXX")
+scratch=$(cd "$scratch" && pwd -P)
+pid=""
+finish() {
+    if [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null; then
+        kill -9 "$pid" 2>/dev/null || true
+    fi
+    rm -rf "$scratch"
+}
+trap finish EXIT
+
+fail() {
+    echo "::error::The bundle did not start as a user's Mac starts it: $1" >&2
+    if [[ -s "$scratch/stdout.log" || -s "$scratch/stderr.log" ]]; then
+        echo "What the program printed:" >&2
+        cat "$scratch/stdout.log" "$scratch/stderr.log" >&2 2>/dev/null || true
+    fi
+    exit 1
+}
+
+unpacked="$scratch/unpacked"
+mkdir "$unpacked"
+ditto -x -k "$zip" "$unpacked" || fail "ditto could not unpack $zip"
+app=""
+for found in "$unpacked"/*.app; do
+    [[ -d "$found" && -z "$app" ]] || fail "the zip does not hold one bundle at its top"
+    app="$found"
+done
+identifier=$(plutil -extract CFBundleIdentifier raw "$app/Contents/Info.plist") ||
+    fail "no CFBundleIdentifier in the bundle's Info.plist"
+
+if [[ "$mode" == developer-id ]]; then
+    # A browser's mark: only a download is assessed by Gatekeeper when it is first opened.
+    downloaded="0081;$(printf '%x' "$(date +%s)");Safari;$(uuidgen)"
+    xattr -w com.apple.quarantine "$downloaded" "$app"
+    [[ "$(xattr -p com.apple.quarantine "$app" 2>/dev/null || true)" == "$downloaded" ]] ||
+        fail "the bundle did not keep the mark of a download (com.apple.quarantine)"
+    assessment=$(spctl --assess --type execute --verbose=2 "$app" 2>&1) ||
+        fail "Gatekeeper refused it: $assessment"
+    grep -qx 'source=Notarized Developer ID' <<<"$assessment" ||
+        fail "Gatekeeper did not accept it as a notarized Developer ID: $assessment"
+    echo "Gatekeeper: $assessment"
+fi
+signature=$(codesign --verify --deep --strict --verbose=2 "$app" 2>&1) ||
+    fail "its signature does not verify: $signature"
+if [[ "$mode" == developer-id ]]; then
+    directory=$(codesign --display --verbose=2 "$app" 2>&1 | grep '^CodeDirectory ' || true)
+    grep -qE 'flags=0x[0-9a-f]+\([^)]*runtime' <<<"$directory" ||
+        fail "its signature has no hardened runtime: ${directory:-no CodeDirectory shown}"
+    # What the user's "Open" in the first-open dialog leaves on the download (approved): nobody
+    # is here to press it, and the dialog would hold the start.
+    xattr -w com.apple.quarantine "00c1;${downloaded#0081;}" "$app"
+fi
+
+# Another copy running would leave it unclear which process is the one started here.
+lister="$here/macos-app-windows.swift"
+seen=$(swift "$lister" "$identifier" 0) || fail "could not list the applications running"
+[[ -z "$seen" ]] || fail "$identifier runs already: $seen"
+
+# LaunchServices starts it as Finder does, with the user's environment rather than this shell's
+# (no QT_PLUGIN_PATH, no offscreen platform): it has only what the bundle holds.
+: >"$scratch/stdout.log"
+: >"$scratch/stderr.log"
+open -n -F --stdout "$scratch/stdout.log" --stderr "$scratch/stderr.log" "$app" ||
+    fail "open could not start it"
+seen=$(swift "$lister" "$identifier" 60) || fail "could not list the applications running"
+processes=$(awk '$1 == "process"' <<<"$seen")
+case "$(grep -c . <<<"$processes" || true)" in
+0) fail "no process of $identifier runs: it did not start, or ended at once" ;;
+1) ;;
+*) fail "more than one process of $identifier runs: $processes" ;;
+esac
+read -r _ pid running <<<"$processes"
+echo "Started: process $pid, from $running"
+
+sleep "$stay"
+kill -0 "$pid" 2>/dev/null || fail "it ended within $stay seconds"
+seen=$(swift "$lister" "$identifier" 0) || fail "could not list the windows on screen"
+window=$(awk -v pid="$pid" '$1 == "window" && $2 == pid && $3 == 0 {
+    split($4, size, "x"); if (size[1] >= 100 && size[2] >= 100) { print $4; exit } }' <<<"$seen")
+if [[ -n "$picture" ]]; then
+    screencapture -x "$picture" || echo "::warning::No picture of the screen."
+fi
+on_screen="${window:-no window of its own}"
+echo "On screen after $stay seconds: $on_screen"
+if [[ -n "${GITHUB_STEP_SUMMARY:-}" ]]; then
+    echo "Started through LaunchServices ($mode); on screen after $stay seconds: $on_screen" \
+        >>"$GITHUB_STEP_SUMMARY"
+fi
+[[ -n "$window" ]] || fail "no window of its own on screen; what the window list showed: $seen"
+
+# Every Qt library it loaded comes from the bundle it runs from. lsof may print a byte outside
+# ASCII (the bundle's Cyrillic name) as \xNN: each is turned back into the byte.
+loaded=$(lsof -p "$pid" -Fn | sed -n 's/^n//p' |
+    perl -pe 's/\\x([0-9a-fA-F]{2})/chr(hex($1))/ge' |
+    grep -E 'Qt[A-Za-z]*\.framework|libq' || true)
+outside=$(awk -v inside="$running/" 'index($0, inside) != 1' <<<"$loaded")
+[[ -n "$loaded" ]] || fail "lsof showed no Qt library loaded"
+[[ -z "$outside" ]] || fail "Qt libraries from outside the bundle: $outside"
+
+kill "$pid"
+for _ in 1 2 3 4 5 6 7 8 9 10; do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 1
+done
+echo "Stayed up $stay seconds with its window on screen and every Qt library from its bundle;" \
+    "quit."

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The release's start as a user's Mac starts it (scripts/check-macos-start.sh), with stand-ins
+# for Apple's tools (tests/macos/tools): ditto unpacks the zip; xattr keeps the download's mark;
+# spctl answers as Gatekeeper; codesign shows the hardened runtime or not; open starts a process
+# in the program's place, which stays up or ends; the window list and lsof show its window and
+# libraries. Each case changes one thing from a release that starts well, and says whether the
+# check must pass, what it must print, and which calls it must or must not make.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+scripts="$here/../../scripts"
+
+# On a Mac the real tools would be asked; the workflow starts the real bundle there.
+if [[ "$(uname)" == Darwin ]]; then
+    echo "SKIP: the start check's tests answer with stand-ins for Apple's tools"
+    exit 77
+fi
+export PATH="$here/tools:$PATH"
+unset GITHUB_STEP_SUMMARY
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+bundle="$scratch/bundle/Бримо AI.app"
+mkdir -p "$bundle/Contents/MacOS"
+echo program >"$bundle/Contents/MacOS/Бримо AI"
+python3 -c 'import plistlib, sys; sys.stdout.buffer.write(plistlib.dumps({"CFBundleIdentifier": "example.brimo.excel-installer"}))' \
+    >"$bundle/Contents/Info.plist"
+zip="$scratch/brimo-excel-installer-macos.zip"
+ditto -c -k --keepParent "$bundle" "$zip"
+# A zip with a second bundle beside the first.
+cp -R "$bundle" "$scratch/bundle/Другое.app"
+two="$scratch/two-bundles.zip"
+(cd "$scratch/bundle" && python3 -m zipfile -c "$two" "Бримо AI.app" "Другое.app")
+archive="$zip" # what the next case starts
+export MACOS_TOOLS_LOG="$scratch/tools.log" MACOS_TOOLS_STATE="$scratch/state"
+
+passed=0 failed=0
+# check NAME MODE OUTCOME PRINTED CALLED NOT_CALLED [VARIABLE=VALUE ...]: PRINTED holds what the
+# output must hold, a line each; CALLED and NOT_CALLED are tool names ("$ open"); each
+# VARIABLE=VALUE sets one stand-in's answer, or the wait, for this case.
+check() {
+    local name="$1" mode="$2" outcome="$3" printed="$4" called="$5" absent="$6" status=0
+    local output result=ok missing
+    shift 6
+    rm -rf "$MACOS_TOOLS_STATE"
+    mkdir "$MACOS_TOOLS_STATE"
+    : >"$MACOS_TOOLS_LOG"
+    output=$(env START_SECONDS=0 "$@" bash "$scripts/check-macos-start.sh" "$mode" "$archive" \
+        2>&1) || status=$?
+    local calls
+    calls=$({ grep '^\$ \|^codesign ' "$MACOS_TOOLS_LOG" || true; } | cut -d' ' -f1-2 | sort -u |
+        tr '\n' ';')
+    if [[ "$outcome" == passes && "$status" != 0 ]]; then
+        result="failed with $status"
+    elif [[ "$outcome" == fails && "$status" == 0 ]]; then
+        result="passed"
+    elif ! missing=$(while IFS= read -r line; do [[ "$output" == *"$line"* ]] || echo "$line"; done \
+        <<<"$printed") || [[ -n "$missing" ]]; then
+        result="did not print: $missing"
+    elif [[ -n "$called" && "$calls" != *"$called;"* ]]; then
+        result="did not call $called; called: $calls"
+    elif [[ -n "$absent" && "$calls" == *"$absent;"* ]]; then
+        result="called $absent"
+    elif [[ -f "$MACOS_TOOLS_STATE/pid" ]] && kill -0 "$(cat "$MACOS_TOOLS_STATE/pid")" 2>/dev/null; then
+        result="left the program running"
+        kill "$(cat "$MACOS_TOOLS_STATE/pid")"
+    fi
+    if [[ "$result" == ok ]]; then
+        passed=$((passed + 1))
+        echo "PASS: $name"
+    else
+        failed=$((failed + 1))
+        printf 'FAIL: %s\n  %s\n  exit %s, said:\n%s\n' "$name" "$result" "$status" "$output"
+    fi
+}
+
+started="Stayed up 0 seconds with its window on screen and every Qt library from its bundle"
+check "notarized, downloaded: assessed, started, its window up, quit" developer-id passes \
+    "$started" '$ spctl' ''
+check "Gatekeeper refuses it: its reason shown" developer-id fails \
+    "source=Unnotarized Developer ID" '$ spctl' '$ open' SPCTL_VERDICT=unnotarized
+check "Gatekeeper accepts it without naming a notarized Developer ID" developer-id fails \
+    "override=security disabled" '$ spctl' '$ open' SPCTL_VERDICT=disabled
+check "no hardened runtime in a release" developer-id fails \
+    "has no hardened runtime: CodeDirectory v=20500 size=1234 flags=0x2(adhoc)" '' '$ open' \
+    CODESIGN_RUNTIME=no
+check "a signature that does not verify" ad-hoc fails \
+    "a sealed resource is missing or invalid" '' '$ open' \
+    CODESIGN_VERIFY_FAILS="a sealed resource is missing or invalid"
+check "it ends within the wait: what it printed shown" ad-hoc fails \
+    $'it ended within 2 seconds\nCould not find the Qt platform plugin "cocoa"' '$ open' '' \
+    MACOS_APP_SCENE=ends START_SECONDS=2
+check "it runs with no window of its own on screen" ad-hoc fails \
+    "no window of its own on screen" '$ open' '' MACOS_APP_SCENE=no-window
+check "a Qt library loaded from outside the bundle" ad-hoc fails \
+    "Qt libraries from outside the bundle: /Users/runner/work/_temp/Qt/6.9.2/macos/lib/QtGui" \
+    '$ open' '' MACOS_APP_SCENE=qt-outside
+check "ad hoc, as the bundle job and a release without the secrets: no download, no Gatekeeper" \
+    ad-hoc passes "$started" '$ open' '$ spctl' CODESIGN_RUNTIME=no
+check "ad hoc: the download's mark is not set" ad-hoc passes "$started" '$ open' '$ xattr'
+check "a copy of the application runs already" ad-hoc fails \
+    "example.brimo.excel-installer runs already: process 1 /Applications/Бримо AI.app" '' \
+    '$ open' MACOS_APP_SCENE=twice
+archive="$two"
+check "a zip with two bundles at its top" ad-hoc fails "the zip does not hold one bundle" '' \
+    '$ open'
+
+echo "$passed passed, $failed failed"
+((failed == 0))
