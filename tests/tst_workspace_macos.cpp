@@ -75,10 +75,25 @@ void MacWorkspaceTest::opensAnApplicationAndCompletesOnce()
     QVERIFY(location);
     const auto quit = qScopeGuard([] { quitApplications(textEdit); });
 
+    // TextEdit's first start on a fresh machine may take a minute or more (LaunchServices and
+    // TextEdit's own caches are built then): a failure says what was seen by then.
+    constexpr int firstStartMs = 180000;
     Completions completions;
-    QVERIFY2(completions.open(*workspace, *location), "no completion within ten seconds");
+    const auto seen = [&] {
+        return QStringLiteral("%1 completion(s), TextEdit %2")
+            .arg(completions.count.load())
+            .arg(workspace->isRunning(textEdit) ? "running" : "not running");
+    };
+    QVERIFY2(completions.open(*workspace, *location, firstStartMs),
+             qPrintable(QStringLiteral("no completion within %1 s: ").arg(firstStartMs / 1000) +
+                        seen()));
     QVERIFY2(!completions.error, completions.error ? completions.error->what() : "");
-    QTRY_VERIFY_WITH_TIMEOUT(workspace->isRunning(textEdit), 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(workspace->isRunning(textEdit),
+                              qPrintable(QStringLiteral("a completion without an error, then "
+                                                        "after %1 s: ")
+                                             .arg(firstStartMs / 1000) +
+                                         seen()),
+                              firstStartMs);
     QTest::qWait(500); // a second completion, had there been one, arrives meanwhile
     QCOMPARE(completions.count.load(), 1);
     QCOMPARE(completions.onMainThread.load(), 0);

@@ -15,8 +15,8 @@ struct Completions {
     std::atomic<int> onMainThread = 0;
     std::optional<PlatformError> error;
 
-    // Asks `workspace` to open `location`, and waits for the completion to arrive.
-    bool open(const Workspace &workspace, const QString &location)
+    // Asks `workspace` to open `location`, and waits up to `waitMs` for the completion.
+    bool open(const Workspace &workspace, const QString &location, int waitMs = 10000)
     {
         workspace.openApplication(location, [this](std::optional<PlatformError> result) {
             error = std::move(result);
@@ -25,6 +25,6 @@ struct Completions {
             ++count;
             arrived.release();
         });
-        return arrived.tryAcquire(1, 10000);
+        return arrived.tryAcquire(1, waitMs);
     }
 };
