@@ -126,7 +126,7 @@ outside=$(awk -v inside="$running/" 'index($0, inside) != 1' <<<"$loaded")
 [[ -n "$loaded" ]] || fail "lsof showed no Qt library loaded"
 [[ -z "$outside" ]] || fail "Qt libraries from outside the bundle: $outside"
 
-kill "$pid"
+kill "$pid" 2>/dev/null || fail "it ended before it was asked to quit"
 for _ in 1 2 3 4 5 6 7 8 9 10; do
     kill -0 "$pid" 2>/dev/null || break
     sleep 1

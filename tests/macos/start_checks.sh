@@ -35,8 +35,8 @@ export MACOS_TOOLS_LOG="$scratch/tools.log" MACOS_TOOLS_STATE="$scratch/state"
 
 passed=0 failed=0
 # check NAME MODE OUTCOME PRINTED CALLED NOT_CALLED [VARIABLE=VALUE ...]: PRINTED holds what the
-# output must hold, a line each; CALLED and NOT_CALLED are tool names ("$ open"); each
-# VARIABLE=VALUE sets one stand-in's answer, or the wait, for this case.
+# output must hold, a line each; CALLED is a tool's name ("$ open"), NOT_CALLED names, each
+# followed by ";"; each VARIABLE=VALUE sets one stand-in's answer, or the wait, for this case.
 check() {
     local name="$1" mode="$2" outcome="$3" printed="$4" called="$5" absent="$6" status=0
     local output result=ok missing
@@ -58,9 +58,10 @@ check() {
         result="did not print: $missing"
     elif [[ -n "$called" && "$calls" != *"$called;"* ]]; then
         result="did not call $called; called: $calls"
-    elif [[ -n "$absent" && "$calls" == *"$absent;"* ]]; then
-        result="called $absent"
-    elif [[ -f "$MACOS_TOOLS_STATE/pid" ]] && kill -0 "$(cat "$MACOS_TOOLS_STATE/pid")" 2>/dev/null; then
+    elif [[ -n "$absent" ]] && grep -qF "$(tr ';' '\n' <<<"$absent")" <<<"${calls//;/$'\n'}"; then
+        result="called one of: $absent"
+    elif [[ -f "$MACOS_TOOLS_STATE/pid" ]] &&
+        kill -0 "$(cat "$MACOS_TOOLS_STATE/pid")" 2>/dev/null; then
         result="left the program running"
         kill "$(cat "$MACOS_TOOLS_STATE/pid")"
     fi
@@ -77,14 +78,14 @@ started="Stayed up 0 seconds with its window on screen and every Qt library from
 check "notarized, downloaded: assessed, started, its window up, quit" developer-id passes \
     "$started" '$ spctl' ''
 check "Gatekeeper refuses it: its reason shown" developer-id fails \
-    "source=Unnotarized Developer ID" '$ spctl' '$ open' SPCTL_VERDICT=unnotarized
+    "source=Unnotarized Developer ID" '$ spctl' '$ open;' SPCTL_VERDICT=unnotarized
 check "Gatekeeper accepts it without naming a notarized Developer ID" developer-id fails \
-    "override=security disabled" '$ spctl' '$ open' SPCTL_VERDICT=disabled
+    "override=security disabled" '$ spctl' '$ open;' SPCTL_VERDICT=disabled
 check "no hardened runtime in a release" developer-id fails \
-    "has no hardened runtime: CodeDirectory v=20500 size=1234 flags=0x2(adhoc)" '' '$ open' \
+    "has no hardened runtime: CodeDirectory v=20500 size=1234 flags=0x2(adhoc)" '' '$ open;' \
     CODESIGN_RUNTIME=no
 check "a signature that does not verify" ad-hoc fails \
-    "a sealed resource is missing or invalid" '' '$ open' \
+    "a sealed resource is missing or invalid" '' '$ open;' \
     CODESIGN_VERIFY_FAILS="a sealed resource is missing or invalid"
 check "it ends within the wait: what it printed shown" ad-hoc fails \
     $'it ended within 2 seconds\nCould not find the Qt platform plugin "cocoa"' '$ open' '' \
@@ -94,15 +95,16 @@ check "it runs with no window of its own on screen" ad-hoc fails \
 check "a Qt library loaded from outside the bundle" ad-hoc fails \
     "Qt libraries from outside the bundle: /Users/runner/work/_temp/Qt/6.9.2/macos/lib/QtGui" \
     '$ open' '' MACOS_APP_SCENE=qt-outside
+check "it ends just before it is asked to quit" ad-hoc fails \
+    "it ended before it was asked to quit" '$ open' '' MACOS_APP_SCENE=ends-at-quit
 check "ad hoc, as the bundle job and a release without the secrets: no download, no Gatekeeper" \
-    ad-hoc passes "$started" '$ open' '$ spctl' CODESIGN_RUNTIME=no
-check "ad hoc: the download's mark is not set" ad-hoc passes "$started" '$ open' '$ xattr'
+    ad-hoc passes "$started" '$ open' '$ xattr;$ spctl;' CODESIGN_RUNTIME=no
 check "a copy of the application runs already" ad-hoc fails \
     "example.brimo.excel-installer runs already: process 1 /Applications/Бримо AI.app" '' \
-    '$ open' MACOS_APP_SCENE=twice
+    '$ open;' MACOS_APP_SCENE=twice
 archive="$two"
 check "a zip with two bundles at its top" ad-hoc fails "the zip does not hold one bundle" '' \
-    '$ open'
+    '$ open;'
 
 echo "$passed passed, $failed failed"
 ((failed == 0))
