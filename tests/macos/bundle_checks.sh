@@ -10,13 +10,11 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 scripts="$here/../../scripts"
+source "$here/rows.sh"
 
 # On a Mac, the workflow checks its real bundle with Apple's own tools; the LLVM these rows make
 # their files with is Debian's.
-if [[ "$(uname)" == Darwin ]]; then
-    echo "SKIP: the bundle checks' own tests make their Mach-O files with Debian's LLVM"
-    exit 77
-fi
+skip_on_a_mac "the bundle checks' own tests make their Mach-O files with Debian's LLVM"
 llvm_bin=$(dirname "$(readlink -f "$(command -v clang || echo /nonexistent/clang)")")
 for tool in clang ld64.lld llvm-lipo llvm-objdump llvm-otool; do
     if [[ ! -x "$llvm_bin/$tool" ]]; then
@@ -270,7 +268,6 @@ cases=(
     "a CFBundleDisplayName other than the CFBundleName|write_plist \"\$contents/Info.plist\" 'Бримо AI' 1.0.159 'Бримо AI — подключение Excel'|CFBundleDisplayName \"Бримо AI — подключение Excel\" is not the CFBundleName \"Бримо AI\""
 )
 
-passed=0 failed=0
 for entry in "${cases[@]}"; do
     name="${entry%%|*}" rest="${entry#*|}"
     change="${rest%%|*}" expected="${rest#*|}"
@@ -294,13 +291,7 @@ for entry in "${cases[@]}"; do
         said=$(grep -c '^The bundle is not right: ' <<<"$output" || true)
         ((said == wanted)) || verdict="$said faults, not $wanted"
     fi
-    if [[ "$verdict" == ok ]]; then
-        passed=$((passed + 1))
-        echo "PASS: $name"
-    else
-        failed=$((failed + 1))
-        printf 'FAIL: %s\n  %s\n  exit %s, said:\n%s\n' "$name" "$verdict" "$status" "$output"
-    fi
+    row "$name" "$verdict" "$status" "$output"
 done
 
 # The finishing step on a bundle that passed: every Mach-O file stripped before anything is
@@ -310,7 +301,9 @@ make_bundle "$app"
 export MACOS_TOOLS_LOG="$work/tools.log"
 : >"$MACOS_TOOLS_LOG"
 zip="$work/bundle.zip"
-if output=$(bash "$scripts/sign-macos-bundle.sh" "$app" "$zip" 2>&1) &&
+status=0
+output=$(bash "$scripts/sign-macos-bundle.sh" "$app" "$zip" 2>&1) || status=$?
+if ((status == 0)) &&
     awk -v app="$app" '
         /^strip / { if (signed) bad = bad " stripped after signing"; stripped++ }
         /^codesign .*--deep/ && !/--verify/ { bad = bad " --deep: " $0 }
@@ -326,13 +319,11 @@ if output=$(bash "$scripts/sign-macos-bundle.sh" "$app" "$zip" 2>&1) &&
             if (bad != "") { print bad; exit 1 }
         }' "$MACOS_TOOLS_LOG" &&
     [[ -s "$zip" && "$output" == *"Bundle: "*" KiB; zipped: "*" KiB"* ]]; then
-    passed=$((passed + 1))
-    echo "PASS: strip, sign inside out, verify, zip"
+    signing=ok
 else
-    failed=$((failed + 1))
-    printf 'FAIL: strip, sign inside out, verify, zip\n%s\n' "$output"
-    cat "$MACOS_TOOLS_LOG"
+    signing=$(printf 'the calls:\n%s' "$(cat "$MACOS_TOOLS_LOG")")
 fi
+row "strip, sign inside out, verify, zip" "$signing" "$status" "$output"
 
 # macOS runs these with /bin/bash 3.2: nothing from bash 4 or later.
 bash4='declare -A|local -A|typeset -A|mapfile|readarray|coproc|\$\{[A-Za-z_]+(,,?|\^\^?)\}|;;&|\|&|&>>|shopt -s (globstar|lastpipe)|\[-1\]'
@@ -340,13 +331,10 @@ for script in package-macos.sh check-macos-bundle.sh sign-macos-bundle.sh notari
     install-qt-macos.sh check-macos-start.sh; do
     if bash -n "$scripts/$script" &&
         ! grep -Ev '^[[:space:]]*#' "$scripts/$script" | grep -E "$bash4"; then
-        passed=$((passed + 1))
-        echo "PASS: $script has nothing from bash 4"
+        row "$script has nothing from bash 4" ok
     else
-        failed=$((failed + 1))
-        echo "FAIL: $script has something from bash 4"
+        row "$script has nothing from bash 4" "it has something from bash 4, or does not parse"
     fi
 done
 
-echo "$passed passed, $failed failed"
-((failed == 0))
+finish

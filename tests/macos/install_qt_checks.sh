@@ -6,6 +6,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 scripts="$here/../../scripts"
+source "$here/rows.sh"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -18,30 +19,22 @@ STANDIN
 chmod +x "$scratch/bin/python3"
 export PATH="$scratch/bin:$PATH" CALLS="$scratch/calls.log" GITHUB_ENV="$scratch/github.env"
 
-passed=0 failed=0
 # check NAME OUTCOME PRINTED CALLS ARGUMENT...: CALLS is what python3 must have been asked, or "".
 check() {
-    local name="$1" outcome="$2" printed="$3" calls="$4" status=0 output result=ok
+    local name="$1" outcome="$2" printed="$3" calls="$4" status=0 output result
     shift 4
     : >"$CALLS"
     : >"$GITHUB_ENV"
     output=$(bash "$scripts/install-qt-macos.sh" "$@" 2>&1) || status=$?
-    if [[ "$outcome" == passes && "$status" != 0 ]]; then
-        result="failed with $status"
-    elif [[ "$outcome" == fails && "$status" == 0 ]]; then
-        result="passed"
+    result=$(outcome_differs "$outcome" "$status")
+    if [[ -n "$result" ]]; then
+        : # the exit status tells
     elif [[ "$output" != *"$printed"* ]]; then
         result="did not print: $printed"
     elif [[ "$(cut -d' ' -f1-3 "$CALLS")" != "$calls" ]]; then
         result="python3 was asked: $(cat "$CALLS")"
     fi
-    if [[ "$result" == ok ]]; then
-        passed=$((passed + 1))
-        echo "PASS: $name"
-    else
-        failed=$((failed + 1))
-        printf 'FAIL: %s\n  %s\n  exit %s, said:\n%s\n' "$name" "$result" "$status" "$output"
-    fi
+    row "$name" "${result:-ok}" "$status" "$output"
 }
 
 check "the release job without the bundle job's Qt: fails, installs nothing" fails \
@@ -54,10 +47,8 @@ touch "$qt/bin/macdeployqt" "$qt/translations/qtbase_ru.qm"
 chmod +x "$qt/bin/macdeployqt"
 check "the release job with the bundle job's Qt: found, named for the workflow" passes \
     "Qt 6.9.2 for macOS: $qt" "" --installed-only 6.9.2 "$scratch/qt"
-if [[ "$(cat "$GITHUB_ENV")" != "QT_ROOT_DIR=$qt" ]]; then
-    failed=$((failed + 1))
-    echo "FAIL: QT_ROOT_DIR not told to the workflow: $(cat "$GITHUB_ENV")"
-fi
+told="told: $(cat "$GITHUB_ENV")"
+[[ "$told" != "told: QT_ROOT_DIR=$qt" ]] || told=ok
+row "the release job's Qt told to the workflow as QT_ROOT_DIR" "$told"
 
-echo "$passed passed, $failed failed"
-((failed == 0))
+finish

@@ -9,12 +9,10 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 scripts="$here/../../scripts"
+source "$here/rows.sh"
 
 # On a Mac the real xcrun would be asked; the release job notarizes there for real.
-if [[ "$(uname)" == Darwin ]]; then
-    echo "SKIP: the notarization's tests answer with a stand-in for Apple's xcrun"
-    exit 77
-fi
+skip_on_a_mac "the notarization's tests answer with a stand-in for Apple's xcrun"
 export PATH="$here/tools:$PATH"
 export APPLE_API_KEY=$'-----BEGIN PRIVATE KEY-----\nMIGTAgEAMBMGByqGSM49\n-----END PRIVATE KEY-----'
 export APPLE_API_KEY_ID=KEY1234567 APPLE_API_ISSUER=69a6de7e-2a1c-47e3-e053-5b8c7c11a4d1
@@ -36,35 +34,27 @@ stapled=$'$ xcrun\nstapler\nstaple\n'"$app"$'\n$ xcrun\nstapler\nvalidate\n'"$ap
 
 # Each case: the verdict, whether the script must succeed, every call it must make, in order and
 # no others, and what it must print. A success must leave the zip made again from the bundle.
-passed=0 failed=0
 check() {
-    local name="$1" verdict="$2" outcome="$3" calls="$4" printed="$5" status=0 output result=ok
+    local name="$1" verdict="$2" outcome="$3" calls="$4" printed="$5" status=0 output result
     : >"$MACOS_TOOLS_LOG"
     echo "the zip that was submitted" >"$zip"
     output=$(NOTARY_VERDICT="$verdict" bash "$scripts/notarize-macos.sh" "$app" "$zip" 2>&1) ||
         status=$?
-    if [[ "$outcome" == succeeds && "$status" != 0 ]]; then
-        result="failed with $status"
-    elif [[ "$outcome" == fails && "$status" == 0 ]]; then
-        result="succeeded"
+    result=$(outcome_differs "$outcome" "$status")
+    if [[ -n "$result" ]]; then
+        : # the exit status tells
     elif [[ "$(cat "$MACOS_TOOLS_LOG")" != "$calls" ]]; then
         result=$(printf 'calls made:\n%s\n  calls expected:\n%s' "$(cat "$MACOS_TOOLS_LOG")" "$calls")
     elif [[ "$output" != *"$printed"* ]]; then
         result="did not print: $printed"
-    elif [[ "$outcome" == succeeds && "$(head -c 2 "$zip")" != PK ]]; then
+    elif [[ "$outcome" == passes && "$(head -c 2 "$zip")" != PK ]]; then
         result="the zip was not made again"
     fi
-    if [[ "$result" == ok ]]; then
-        passed=$((passed + 1))
-        echo "PASS: $name"
-    else
-        failed=$((failed + 1))
-        printf 'FAIL: %s\n  %s\n  exit %s, said:\n%s\n' "$name" "$result" "$status" "$output"
-    fi
+    row "$name" "${result:-ok}" "$status" "$output"
 }
 
 refused="The signature does not include a secure timestamp."
-check "Accepted: stapled, validated, assessed, zipped again" Accepted succeeds \
+check "Accepted: stapled, validated, assessed, zipped again" Accepted passes \
     "$submit"$'\n'"$stapled" "Notarized: submission $id, Accepted"
 for verdict in Invalid Rejected "In Progress"; do
     check "$verdict, with exit 0: Apple's log printed, nothing stapled" "$verdict" fails \
@@ -75,5 +65,4 @@ check "no verdict at all, with exit 0: Apple's log printed, nothing stapled" non
 check "a submission that fails: what notarytool said, nothing stapled" unreachable fails \
     "$submit" "Unable to authenticate."
 
-echo "$passed passed, $failed failed"
-((failed == 0))
+finish

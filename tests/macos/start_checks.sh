@@ -8,12 +8,10 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 scripts="$here/../../scripts"
+source "$here/rows.sh"
 
 # On a Mac the real tools would be asked; the workflow starts the real bundle there.
-if [[ "$(uname)" == Darwin ]]; then
-    echo "SKIP: the start check's tests answer with stand-ins for Apple's tools"
-    exit 77
-fi
+skip_on_a_mac "the start check's tests answer with stand-ins for Apple's tools"
 export PATH="$here/tools:$PATH"
 unset GITHUB_STEP_SUMMARY
 
@@ -33,13 +31,12 @@ two="$scratch/two-bundles.zip"
 archive="$zip" # what the next case starts
 export MACOS_TOOLS_LOG="$scratch/tools.log" MACOS_TOOLS_STATE="$scratch/state"
 
-passed=0 failed=0
 # check NAME MODE OUTCOME PRINTED CALLED NOT_CALLED [VARIABLE=VALUE ...]: PRINTED holds what the
 # output must hold, a line each; CALLED is a tool's name ("$ open"), NOT_CALLED names, each
 # followed by ";"; each VARIABLE=VALUE sets one stand-in's answer, or the wait, for this case.
 check() {
     local name="$1" mode="$2" outcome="$3" printed="$4" called="$5" absent="$6" status=0
-    local output result=ok missing
+    local output result missing
     shift 6
     rm -rf "$MACOS_TOOLS_STATE"
     mkdir "$MACOS_TOOLS_STATE"
@@ -49,10 +46,9 @@ check() {
     local calls
     calls=$({ grep '^\$ \|^codesign ' "$MACOS_TOOLS_LOG" || true; } | cut -d' ' -f1-2 | sort -u |
         tr '\n' ';')
-    if [[ "$outcome" == passes && "$status" != 0 ]]; then
-        result="failed with $status"
-    elif [[ "$outcome" == fails && "$status" == 0 ]]; then
-        result="passed"
+    result=$(outcome_differs "$outcome" "$status")
+    if [[ -n "$result" ]]; then
+        : # the exit status tells
     elif ! missing=$(while IFS= read -r line; do [[ "$output" == *"$line"* ]] || echo "$line"; done \
         <<<"$printed") || [[ -n "$missing" ]]; then
         result="did not print: $missing"
@@ -65,13 +61,7 @@ check() {
         result="left the program running"
         kill "$(cat "$MACOS_TOOLS_STATE/pid")"
     fi
-    if [[ "$result" == ok ]]; then
-        passed=$((passed + 1))
-        echo "PASS: $name"
-    else
-        failed=$((failed + 1))
-        printf 'FAIL: %s\n  %s\n  exit %s, said:\n%s\n' "$name" "$result" "$status" "$output"
-    fi
+    row "$name" "${result:-ok}" "$status" "$output"
 }
 
 started="Stayed up 0 seconds with its window on screen and every Qt library from its bundle"
@@ -106,5 +96,4 @@ archive="$two"
 check "a zip with two bundles at its top" ad-hoc fails "the zip does not hold one bundle" '' \
     '$ open;'
 
-echo "$passed passed, $failed failed"
-((failed == 0))
+finish
