@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+"""The fault-planting script (scripts/plant-faults.py) on a tiny project of its own: a guarded
+line is caught, a bare one listed as a survivor, a fault that breaks the build counted as such,
+and the file is back as it was after a failed build, a hung test, Ctrl+C, and a kill."""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+here = os.path.dirname(os.path.abspath(__file__))
+script = os.path.join(here, "..", "..", "scripts", "plant-faults.py")
+
+FILES = {
+    "CMakeLists.txt": """cmake_minimum_required(VERSION 3.16)
+project(fixture CXX)
+enable_testing()
+add_executable(codes codes.cpp)
+add_test(NAME codes COMMAND codes)
+add_test(NAME guard COMMAND sh ${CMAKE_SOURCE_DIR}/guard_test.sh)
+add_test(NAME slow COMMAND sh ${CMAKE_SOURCE_DIR}/slow_test.sh)
+""",
+    # One fault a line can take here: the errno's neighbour, a case the switch has already.
+    "codes.cpp": "#include <cerrno>\nint code(int e)\n{\n    switch (e) {\n    case ENOENT:\n"
+                 "        return 1;\n    case ENOTDIR:\n        return 2;\n    }\n    return 0;\n}\n"
+                 "int main() { return code(ENOENT) == 1 ? 0 : 1; }\n",
+    "guarded.sh": '#!/bin/sh\n[ -n "$1" ] || exit 3\n',
+    "bare.sh": '#!/bin/sh\nif [ -n "$QUIET" ]; then exit 0; fi\n',
+    "guard_test.sh": 'sh "$(dirname "$0")/guarded.sh"\n[ $? -eq 3 ] || exit 1\n'
+                     'sh "$(dirname "$0")/bare.sh"\nexit 0\n',
+    "slow.sh": '#!/bin/sh\n[ -z "$1" ] || exit 1\n',
+    "slow_test.sh": "sleep 30\n",
+    "map": "codes.cpp codes\nguarded.sh guard\nbare.sh guard\nslow.sh slow\n",
+}
+
+
+def make_project():
+    root = tempfile.mkdtemp()
+    for name, text in FILES.items():
+        with open(os.path.join(root, name), "w", encoding="utf-8") as file:
+            file.write(text)
+    subprocess.run(["cmake", "-S", root, "-B", os.path.join(root, "build")], check=True,
+                   capture_output=True)
+    subprocess.run(["cmake", "--build", os.path.join(root, "build")], check=True,
+                   capture_output=True)
+    return root
+
+
+def plant(root, *arguments):
+    return [sys.executable, script, "--root", root, "--map", os.path.join(root, "map"),
+            "--build", os.path.join(root, "build"), *arguments]
+
+
+def unchanged(root, names):
+    problems = []
+    for name in names:
+        with open(os.path.join(root, name), encoding="utf-8") as file:
+            if file.read() != FILES[name]:
+                problems.append(f"{name} not put back")
+    return problems
+
+
+def until_planted(root, name, process):
+    """Waits until the fault stands in `name`; False if the run ended first."""
+    deadline = time.time() + 60
+    while time.time() < deadline and process.poll() is None:
+        with open(os.path.join(root, name), encoding="utf-8") as file:
+            if file.read() != FILES[name]:
+                return True
+        time.sleep(0.05)
+    return False
+
+
+def run_rows(root, timeout, arguments, lines):
+    result = subprocess.run(plant(root, "--timeout", str(timeout), *arguments),
+                            capture_output=True, text=True, timeout=240)
+    said = result.stdout + result.stderr
+    problems = [f"no line with: {line}" for line in lines if line not in said]
+    if result.returncode != 0:
+        problems.append(f"exit {result.returncode}")
+    return problems + unchanged(root, [a for a in arguments if a in FILES]), said
+
+
+def stopped_by(root, stop):
+    """The run stopped while the slow test runs: by Ctrl+C, or killed and started again."""
+    process = subprocess.Popen(plant(root, "slow.sh"), stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, text=True, start_new_session=True)
+    if not until_planted(root, "slow.sh", process):
+        process.kill()
+        return ["the fault was never planted"], process.communicate()[0]
+    time.sleep(1)  # the test is under way
+    if stop == "kill":
+        os.killpg(process.pid, signal.SIGKILL)
+        said = process.communicate()[0]
+        again = subprocess.run(plant(root, "--list", "guarded.sh"), capture_output=True,
+                               text=True)
+        said += again.stdout + again.stderr
+        problems = [] if "put back" in again.stdout else ["the next start said nothing"]
+    else:
+        os.kill(process.pid, signal.SIGINT)
+        try:
+            said = process.communicate(timeout=20)[0]
+        except subprocess.TimeoutExpired:
+            process.kill()
+            return ["still running 20 s after Ctrl+C"], process.communicate()[0]
+        problems = [] if "stopped by SIGINT" in said else ["it did not say it stopped"]
+        problems += [] if "planted 0" in said else ["it counted the stopped fault"]
+    return problems + unchanged(root, ["slow.sh"]), said
+
+
+ROWS = [
+    ("a guarded line is caught",
+     lambda root: run_rows(root, 60, ["guarded.sh"], ["caught guarded.sh:2:",
+                                                     "planted 1: caught 1, survived 0"])),
+    ("a bare line is listed with the tests that ran",
+     lambda root: run_rows(root, 60, ["bare.sh"], ["SURVIVED bare.sh:2:", "(ran: guard)",
+                                                  "planted 1: caught 0, survived 1"])),
+    ("a fault that breaks the build is counted so, and the file put back",
+     lambda root: run_rows(root, 60, ["codes.cpp"], ["did not build codes.cpp:5:",
+                                                    "ENOENT to neighbour",
+                                                    "did not build 1"])),
+    ("a hung test is ended at its time limit, the fault counted as caught",
+     lambda root: run_rows(root, 2, ["slow.sh"], ["caught slow.sh:2:", "caught 1"])),
+    ("put back after Ctrl+C while a test runs", lambda root: stopped_by(root, "interrupt")),
+    ("put back by the next start after a kill", lambda root: stopped_by(root, "kill")),
+]
+
+passed = failed = 0
+for name, row in ROWS:
+    root = make_project()
+    try:
+        started = time.time()
+        problems, said = row(root)
+    finally:
+        shutil.rmtree(root)
+    if problems:
+        failed += 1
+        print(f"FAIL: {name}\n  " + "\n  ".join(problems) + "\n  said:\n" + said)
+    else:
+        passed += 1
+        print(f"PASS: {name} ({time.time() - started:.0f} s)")
+print(f"{passed} passed, {failed} failed")
+sys.exit(1 if failed else 0)
