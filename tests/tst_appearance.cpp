@@ -197,8 +197,10 @@ void AppearanceTest::coloursFollowTheAppearance()
 }
 
 // The green texts (the badge, the step numbers, the cabinet link) read against what is behind
-// them, at 4.5:1 or more, in light and in dark; the pale shapes behind the badge and the numbers
-// stand out from the window or card in dark as much as in light. Measured on the drawn pixels.
+// them, at 4.5:1 or more, in light and in dark: the window or card, and for the badge and the
+// numbers their own pale shapes, which stand out from the window or card in dark as much as in
+// light; and the primary button's white label reads on its green fill, at rest and pressed.
+// Measured on the drawn pixels.
 void AppearanceTest::greenReadsInEveryAppearance_data()
 {
     QTest::addColumn<QPalette>("palette");
@@ -249,9 +251,25 @@ void AppearanceTest::greenReadsInEveryAppearance()
         const double standsOut = contrast(shape, behind);
         QVERIFY2(standsOut >= 1.1,
                  qPrintable(what + QStringLiteral(" shape: ") + QString::number(standsOut)));
+        const double readsOnItsShape = strongestContrast(picture, area, shape);
+        QVERIFY2(readsOnItsShape >= 4.5, qPrintable(what + QStringLiteral(" on its shape: ") +
+                                                    QString::number(readsOnItsShape)));
         ++shapes;
     }
     QCOMPARE(shapes, 4);
+
+    QPushButton *primary = window.findChild<ActionRow *>()->primary();
+    for (const bool pressed : {false, true}) {
+        primary->setDown(pressed);
+        const QImage button = primary->grab().toImage();
+        // Inside the border and the rounded corners: the fill and the label alone.
+        const QColor fill = button.pixelColor(5, button.height() / 2);
+        const double reads = strongestContrast(button, button.rect().adjusted(8, 6, -8, -6), fill);
+        QVERIFY2(reads >= 4.5, qPrintable(QStringLiteral("the primary button%1: %2")
+                                              .arg(pressed ? " pressed" : "")
+                                              .arg(reads)));
+    }
+    primary->setDown(false);
 }
 
 // The header draws the icon from the picture made for the density it is painted at, whatever

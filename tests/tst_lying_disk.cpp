@@ -1,13 +1,17 @@
 #include "Before.h"
 #include "EngineMessages.h"
+#include "FakeWorkspace.h"
 #include "FuseVolume.h"
 #include "TempHome.h"
 #include "TestManifests.h"
+#include "model/InstallerModel.h"
 #include "platform/UserFacingError.h"
 #include "platform/files/FileError.h"
+#include "platform/supportlog/SupportLog.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTest>
 
 // A volume that reports a write done and stores nothing or other bytes, or fails it only at
@@ -39,6 +43,7 @@ private slots:
 
 void LyingDiskTest::initTestCase()
 {
+    QLoggingCategory::setFilterRules(QStringLiteral("brimo.*=false"));
     REQUIRE_FUSE();
 }
 
@@ -118,6 +123,22 @@ void LyingDiskTest::installChangesNothingOnALyingDisk()
     else
         QCOMPARE(TempHome::readFile(home.backupDirectory() + QLatin1Char('/') + backups.value(0)),
                  earlierRelease());
+
+    // The support log tells it as it came: an error number where a call failed, and none made
+    // up ("errno 0: Success") where every call succeeded and the bytes were wrong.
+    QLoggingCategory::setFilterRules(QStringLiteral("brimo.installer=true"));
+    SupportLog::start(home.path());
+    modelWithExcel(home)->install();
+    QLoggingCategory::setFilterRules(QStringLiteral("brimo.*=false"));
+    const QString failed = QString::fromUtf8(TempHome::readFile(SupportLog::location(home.path())))
+                               .section(QStringLiteral("installer: failed: "), 1);
+    QVERIFY2(!failed.isEmpty(), "no failure in the support log");
+    if (lie == QStringLiteral("close"))
+        QVERIFY2(failed.contains(QStringLiteral("(errno 28: No space left on device)")),
+                 qPrintable(failed));
+    else
+        QVERIFY2(failed.startsWith(text.left(30)) && !failed.contains(QStringLiteral("errno")),
+                 qPrintable(failed));
 }
 
 void LyingDiskTest::actionsEndAsOnAPlainDisk_data()

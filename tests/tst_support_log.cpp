@@ -38,16 +38,6 @@ enum class Scene {
     LockWaitedFor, // another process holds the add-in folder for a moment
 };
 
-// The model over `home`, with Excel found and the manifest shipped.
-std::shared_ptr<InstallerModel> modelIn(const TempHome &home)
-{
-    auto workspace = std::make_shared<FakeWorkspace>();
-    workspace->excelLocation = home.path() + QStringLiteral("/Applications/Microsoft Excel.app");
-    const QString resource = home.path() + QStringLiteral("/resources/manifest.xml");
-    TempHome::writeFile(resource, shippedManifest());
-    return InstallerModel::create(workspace, resource, home.path());
-}
-
 // What reaches the handler Qt had before the log's own: each of our lines with its level.
 QList<std::pair<QtMsgType, QString>> &passedOn()
 {
@@ -150,7 +140,7 @@ void SupportLogTest::eachPathWritesItsLines()
     QFETCH(QStringList, lines);
     TempHome home;
     SupportLog::start(home.path());
-    const auto model = modelIn(home);
+    const auto model = modelWithExcel(home);
     std::optional<LockHolder> holder;
     switch (scene) {
     case Scene::FreshInstall:
@@ -222,7 +212,7 @@ void SupportLogTest::startFacts()
                         "<plist><dict><key>CFBundleShortVersionString</key>\n"
                         "    <string>16.92</string></dict></plist>");
     prepare(home, Before::Shipped);
-    modelIn(home)->logStartFacts();
+    modelWithExcel(home)->logStartFacts();
     const QString log = logOf(home);
     for (const QString &fact :
          {QStringLiteral("installer: installer 1.0.0.159; manifest 1.0.0.159, sha256 "),
@@ -336,7 +326,7 @@ void SupportLogTest::failuresGoOnAsWarnings()
     QFETCH(Scene, scene);
     QFETCH(QStringList, warnings);
     TempHome home;
-    const auto model = modelIn(home);
+    const auto model = modelWithExcel(home);
     std::optional<LockHolder> holder;
     if (scene == Scene::FailedWrite) {
         prepare(home, Before::EarlierRelease);
@@ -406,7 +396,7 @@ void SupportLogTest::aHostileLogPlaceChangesNothing()
                             QByteArray(4096, 'f'));
     }
     SupportLog::start(home.path());
-    const auto model = modelIn(home);
+    const auto model = modelWithExcel(home);
     model->install();
     if (place == QStringLiteral("full volume"))
         Mounts::unmount(QFileInfo(log).path());
@@ -509,6 +499,9 @@ void SupportLogTest::pathsInAnyTextAreShortened_data()
         << "desktop entry \"" + outside + "\". Done";
     QTest::newRow("where applications are kept") << "открыть «/Applications/Microsoft Excel.app»"
                                                  << "открыть «/Applications/Microsoft Excel.app»";
+    QTest::newRow("where Linux keeps desktop entries")
+        << "Excel: /usr/share/applications/com.microsoft.Excel.desktop, version not stated"
+        << "Excel: /usr/share/applications/com.microsoft.Excel.desktop, version not stated";
     QTest::newRow("no path") << "install: done"
                              << "install: done";
 }

@@ -641,6 +641,9 @@ void ViewTest::footer()
     LinkLabel *link = footer->cabinetLink();
     QCOMPARE(link->text(), QStringLiteral("Кабинет ↗"));
     const QString headline = status()->headline();
+    // A press that the user drags off the link before letting go opens nothing.
+    QTest::mousePress(link, Qt::LeftButton, {}, link->rect().center());
+    QTest::mouseRelease(link, Qt::LeftButton, {}, QPoint(link->width() + 4, link->height() / 2));
     QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
     // Enter and Space open it as well, once the keyboard is on it.
     link->setFocus();

@@ -55,7 +55,9 @@ private slots:
     void runningOnlyWhileTheProcessLives();
     void whichProcessesCountAsRunning_data();
     void whichProcessesCountAsRunning();
+    void launchFailsForAMissingProgram_data();
     void launchFailsForAMissingProgram();
+    void systemEntriesWithoutXdgDataDirs();
     void launchFailureIsRussian();
     void modelWithTheRealBackend();
 
@@ -89,10 +91,17 @@ void FreedesktopWorkspaceTest::cleanup()
     home_.reset();
 }
 
+// Writes Excel's entry; @PROGRAM@ stands for the stand-in program, @PLAIN@ for a file that is
+// there but not executable.
 void FreedesktopWorkspaceTest::writeEntry(const QString &dataFolder, const QString &body)
 {
+    const QString plain = home_->path() + QStringLiteral("/bin/plain");
+    TempHome::writeFile(plain, "not a program\n");
     TempHome::writeFile(dataFolder + QStringLiteral("/applications/com.microsoft.Excel.desktop"),
-                        QString(body).replace(QStringLiteral("@PROGRAM@"), program_).toUtf8());
+                        QString(body)
+                            .replace(QStringLiteral("@PROGRAM@"), program_)
+                            .replace(QStringLiteral("@PLAIN@"), plain)
+                            .toUtf8());
 }
 
 void FreedesktopWorkspaceTest::splitsExec_data()
@@ -135,6 +144,7 @@ void FreedesktopWorkspaceTest::findsTheApplication_data()
     QTest::newRow("not an application") << "[Desktop Entry]\nType=Link\nExec=@PROGRAM@\n" << "" << "";
     QTest::newRow("Exec in another group") << "[Desktop Action new]\nExec=@PROGRAM@\n" << "" << "";
     QTest::newRow("missing TryExec") << "[Desktop Entry]\nTryExec=/nonexistent/excel\nExec=@PROGRAM@\n" << "" << "";
+    QTest::newRow("TryExec not executable") << "[Desktop Entry]\nTryExec=@PLAIN@\nExec=@PROGRAM@\n" << "" << "";
     QTest::newRow("binary garbage") << "\x01\x02\xff[[=" << "" << "";
     QTest::newRow("missing program still counts as installed") << "[Desktop Entry]\nExec=/nonexistent/excel\n" << "" << "user";
     // clang-format on
@@ -188,18 +198,22 @@ void FreedesktopWorkspaceTest::runningOnlyWhileTheProcessLives()
 
 void FreedesktopWorkspaceTest::whichProcessesCountAsRunning_data()
 {
-    QTest::addColumn<QString>("exec");         // the entry's Exec line
+    QTest::addColumn<QString>("entry");        // the entry's lines after its group and type
     QTest::addColumn<QStringList>("started");  // the process started, program first
     QTest::addColumn<bool>("programReplaced"); // the program's file is replaced while it runs
     QTest::addColumn<bool>("running");
     const QString script = QStringLiteral("@HOME@/excel.sh");
+    const QString other = QStringLiteral("@HOME@/other.sh");
     // clang-format off
-    QTest::newRow("the program itself") << "@PROGRAM@ 30" << QStringList{"@PROGRAM@", "30"} << false << true;
-    QTest::newRow("the program, updated while it runs") << "@PROGRAM@ 30" << QStringList{"@PROGRAM@", "30"} << true << true;
-    QTest::newRow("a script run by its interpreter") << "sh " + script + " %U" << QStringList{"/bin/sh", script} << false << true;
-    QTest::newRow("the script with a file to open") << "sh " + script + " %U" << QStringList{"/bin/sh", script, "book.xlsx"} << false << true;
-    QTest::newRow("the interpreter running something else") << "sh " + script << QStringList{"/bin/sh", "-c", "sleep 30; true"} << false << false;
-    QTest::newRow("another script") << "sh " + script << QStringList{"/bin/sh", "@HOME@/other.sh"} << false << false;
+    QTest::newRow("the program itself") << "Exec=@PROGRAM@ 30" << QStringList{"@PROGRAM@", "30"} << false << true;
+    QTest::newRow("the program, updated while it runs") << "Exec=@PROGRAM@ 30" << QStringList{"@PROGRAM@", "30"} << true << true;
+    QTest::newRow("the program with other arguments") << "Exec=@PROGRAM@ 30" << QStringList{"@PROGRAM@", "40"} << false << true;
+    QTest::newRow("TryExec's program, Exec a launcher") << "TryExec=@PROGRAM@\nExec=sh " + other << QStringList{"@PROGRAM@", "30"} << false << true;
+    QTest::newRow("an action's Exec after the main group's") << "Exec=@PROGRAM@ 30\n[Desktop Action new]\nExec=sh " + other << QStringList{"@PROGRAM@", "30"} << false << true;
+    QTest::newRow("a script run by its interpreter") << "Exec=sh " + script + " %U" << QStringList{"/bin/sh", script} << false << true;
+    QTest::newRow("the script with a file to open") << "Exec=sh " + script + " %U" << QStringList{"/bin/sh", script, "book.xlsx"} << false << true;
+    QTest::newRow("the interpreter running something else") << "Exec=sh " + script << QStringList{"/bin/sh", "-c", "sleep 30; true"} << false << false;
+    QTest::newRow("another script") << "Exec=sh " + script << QStringList{"/bin/sh", other} << false << false;
     // clang-format on
 }
 
@@ -207,7 +221,7 @@ void FreedesktopWorkspaceTest::whichProcessesCountAsRunning_data()
 // the disk while running; for an interpreter, only the one running the entry's script.
 void FreedesktopWorkspaceTest::whichProcessesCountAsRunning()
 {
-    QFETCH(QString, exec);
+    QFETCH(QString, entry);
     QFETCH(QStringList, started);
     QFETCH(bool, programReplaced);
     const auto fill = [&](QString text) {
@@ -216,8 +230,8 @@ void FreedesktopWorkspaceTest::whichProcessesCountAsRunning()
     };
     for (const QString &name : {QStringLiteral("excel.sh"), QStringLiteral("other.sh")})
         TempHome::writeFile(home_->path() + QLatin1Char('/') + name, "sleep 30\n");
-    writeEntry(dataHome_, QStringLiteral("[Desktop Entry]\nType=Application\nExec=") + fill(exec) +
-                              QLatin1Char('\n'));
+    writeEntry(dataHome_,
+               QStringLiteral("[Desktop Entry]\nType=Application\n") + fill(entry) + u'\n');
     const auto workspace = createSystemWorkspace();
     QVERIFY(!workspace->isRunning(excelId));
 
@@ -238,9 +252,18 @@ void FreedesktopWorkspaceTest::whichProcessesCountAsRunning()
     QTEST(workspace->isRunning(excelId), "running");
 }
 
+void FreedesktopWorkspaceTest::launchFailsForAMissingProgram_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::newRow("not there") << QStringLiteral("/nonexistent/excel");
+    QTest::newRow("there, not executable") << QStringLiteral("@PLAIN@");
+}
+
 void FreedesktopWorkspaceTest::launchFailsForAMissingProgram()
 {
-    writeEntry(dataHome_, QStringLiteral("[Desktop Entry]\nExec=/nonexistent/excel %U\n"));
+    QFETCH(QString, program);
+    writeEntry(dataHome_, QStringLiteral("[Desktop Entry]\nExec=%1 %U\n").arg(program));
+    program.replace(QStringLiteral("@PLAIN@"), home_->path() + QStringLiteral("/bin/plain"));
     const auto workspace = createSystemWorkspace();
     const auto location = workspace->applicationLocation(excelId);
     QVERIFY(location);
@@ -250,14 +273,32 @@ void FreedesktopWorkspaceTest::launchFailsForAMissingProgram()
     QVERIFY(completions.open(*workspace, *location));
     QVERIFY(completions.error);
     QCOMPARE(completions.error->text(),
-             QStringLiteral("Не удалось открыть «/nonexistent/excel»: программа не найдена или не "
-                            "может быть запущена."));
+             QStringLiteral("Не удалось открыть «%1»: программа не найдена или не может быть "
+                            "запущена.")
+                 .arg(program));
     // An entry removed after start-up fails the same way, with its own reason.
     QFile::remove(*location);
     QVERIFY(completions.open(*workspace, *location));
     QVERIFY(completions.error);
     QTest::qWait(100);
     QCOMPARE(completions.count.load(), 2);
+}
+
+// Without XDG_DATA_DIRS the system's folders are the default ones, /usr/share among them, where a
+// package installs its entry. A made-up identifier, so that no real entry is touched.
+void FreedesktopWorkspaceTest::systemEntriesWithoutXdgDataDirs()
+{
+    const QString id = QStringLiteral("test.brimo.%1").arg(::getpid());
+    const QString entry = QStringLiteral("/usr/share/applications/%1.desktop").arg(id);
+    qunsetenv("XDG_DATA_DIRS");
+    if (!QDir().mkpath(QStringLiteral("/usr/share/applications")) ||
+        !QFile(entry).open(QIODevice::WriteOnly))
+        QSKIP("/usr/share/applications cannot be written here");
+    const auto remove = qScopeGuard([&] { QFile::remove(entry); });
+    TempHome::writeFile(
+        entry,
+        QStringLiteral("[Desktop Entry]\nType=Application\nExec=%1\n").arg(program_).toUtf8());
+    QCOMPARE(createSystemWorkspace()->applicationLocation(id), std::optional(entry));
 }
 
 void FreedesktopWorkspaceTest::launchFailureIsRussian()

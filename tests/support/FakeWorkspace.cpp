@@ -1,5 +1,8 @@
 #include "FakeWorkspace.h"
 
+#include "TempHome.h"
+#include "TestManifests.h"
+#include "model/InstallerModel.h"
 #include "platform/workspace/BundleVersion.h"
 
 #include <stdexcept>
@@ -40,4 +43,13 @@ void FakeWorkspace::finishLaunches()
     for (std::thread &launch : launches_)
         launch.join();
     launches_.clear();
+}
+
+std::shared_ptr<InstallerModel> modelWithExcel(const TempHome &home)
+{
+    auto workspace = std::make_shared<FakeWorkspace>();
+    workspace->excelLocation = home.path() + QStringLiteral("/Applications/Microsoft Excel.app");
+    const QString resource = home.path() + QStringLiteral("/resources/manifest.xml");
+    TempHome::writeFile(resource, shippedManifest());
+    return InstallerModel::create(workspace, resource, home.path());
 }

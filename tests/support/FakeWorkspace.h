@@ -2,6 +2,8 @@
 
 #include "platform/workspace/Workspace.h"
 
+#include <memory>
+
 #include <QStringList>
 #include <atomic>
 #include <chrono>
@@ -38,3 +40,9 @@ public:
 private:
     mutable std::vector<std::thread> launches_;
 };
+
+class InstallerModel;
+class TempHome;
+
+// The model over `home`, with Excel found (not running) and the manifest shipped.
+std::shared_ptr<InstallerModel> modelWithExcel(const TempHome &home);
