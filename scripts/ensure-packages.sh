@@ -8,7 +8,8 @@ case "${1:-build}" in
     build) wanted=("${build[@]}") ;;
     test) wanted=("${build[@]}" libxml2-utils clang clang-format libclang-rt-14-dev libc++-14-dev
                    lld llvm libboost-url1.81-dev strace dpkg-dev fonts-dejavu-core fuse3
-                   python3-pyfuse3) ;;
+                   python3-pyfuse3 xvfb xauth dbus-daemon at-spi2-core python3-pyatspi
+                   gir1.2-atspi-2.0 xclip xdotool) ;;
     fuzz) wanted=("${build[@]}" clang libclang-rt-14-dev libboost-url1.81-dev) ;;
     package) wanted=("${build[@]}" dpkg-dev strace) ;;
     run) wanted=("${build[@]}" xvfb xauth x11-utils imagemagick) ;;
