@@ -708,6 +708,16 @@ void InstallerTest::faultMatrix()
                   installer.remove();
           }),
           "outcome");
+    // A failure in the backup folder names it: the user knows that folder, not its path.
+    if (fault == Fault::BackupDiskFull || fault == Fault::BackupReadOnly) {
+        try {
+            installer.install();
+            QFAIL("the second try succeeded");
+        } catch (const FileError &error) {
+            QVERIFY2(error.text().contains(QStringLiteral("в папку резервных копий")),
+                     qPrintable(error.text()));
+        }
+    }
 
     if (unchanged) {
         QCOMPARE(snapshot(home.path()), before);

@@ -157,6 +157,7 @@ void ValidationTest::uriGrammar_data()
     QTest::addColumn<QByteArray>("host"); // as written
     // clang-format off
     QTest::newRow("IPv6 literal")        << QByteArray("https://[::1]:8/")            << true  << QByteArray("[::1]");
+    QTest::newRow("IPv6, text after it") << QByteArray("https://[::1]x/")             << false << QByteArray();
     QTest::newRow("IPv6, full")          << QByteArray("https://[1:2:3:4:5:6:7:8]/")  << true  << QByteArray("[1:2:3:4:5:6:7:8]");
     QTest::newRow("IPv6, IPv4 tail")     << QByteArray("https://[::ffff:1.2.3.4]/")   << true  << QByteArray("[::ffff:1.2.3.4]");
     QTest::newRow("IPv6, nine groups")   << QByteArray("https://[1:2:3:4:5:6:7:8:9]/") << false << QByteArray();
