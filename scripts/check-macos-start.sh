@@ -6,7 +6,7 @@
 # Gatekeeper to accept it as a notarized Developer ID and the signature to carry the hardened
 # runtime. For either: verifies the signature; opens the bundle through LaunchServices (open), as
 # Finder does, with nothing of this shell's environment; finds its process and its windows
-# (scripts/macos-app-windows.swift); after START_SECONDS (default 10) it must still run, have a
+# (scripts/macos-app-windows.swift, compiled once with swiftc); after START_SECONDS (default 10) it must still run, have a
 # window on screen, and have loaded every Qt library from its own bundle. Takes a picture of the
 # screen into PICTURE, if given, then quits the program.
 # Usage: scripts/check-macos-start.sh developer-id|ad-hoc ZIP [PICTURE]
@@ -80,9 +80,14 @@ if [[ "$mode" == developer-id ]]; then
     xattr -w com.apple.quarantine "00c1;${downloaded#0081;}" "$app"
 fi
 
+# The window list compiled once, as a program: `swift FILE` compiles it again at each run
+# through a JIT that has failed to find AppKit's classes on macOS 14.
+lister="$scratch/app-windows"
+xcrun swiftc -O -o "$lister" "$here/macos-app-windows.swift" 2>"$scratch/swiftc.log" ||
+    fail "could not compile the window list: $(cat "$scratch/swiftc.log")"
+
 # Another copy running would leave it unclear which process is the one started here.
-lister="$here/macos-app-windows.swift"
-seen=$(swift "$lister" "$identifier" 0) || fail "could not list the applications running"
+seen=$("$lister" "$identifier" 0) || fail "could not list the applications running"
 [[ -z "$seen" ]] || fail "$identifier runs already: $seen"
 
 # LaunchServices starts it as Finder does, with the user's environment rather than this shell's
@@ -91,7 +96,7 @@ seen=$(swift "$lister" "$identifier" 0) || fail "could not list the applications
 : >"$scratch/stderr.log"
 open -n -F --stdout "$scratch/stdout.log" --stderr "$scratch/stderr.log" "$app" ||
     fail "open could not start it"
-seen=$(swift "$lister" "$identifier" 60) || fail "could not list the applications running"
+seen=$("$lister" "$identifier" 60) || fail "could not list the applications running"
 processes=$(awk '$1 == "process"' <<<"$seen")
 case "$(grep -c . <<<"$processes" || true)" in
 0) fail "no process of $identifier runs: it did not start, or ended at once" ;;
@@ -103,7 +108,7 @@ echo "Started: process $pid, from $running"
 
 sleep "$stay"
 kill -0 "$pid" 2>/dev/null || fail "it ended within $stay seconds"
-seen=$(swift "$lister" "$identifier" 0) || fail "could not list the windows on screen"
+seen=$("$lister" "$identifier" 0) || fail "could not list the windows on screen"
 window=$(awk -v pid="$pid" '$1 == "window" && $2 == pid && $3 == 0 {
     split($4, size, "x"); if (size[1] >= 100 && size[2] >= 100) { print $4; exit } }' <<<"$seen")
 if [[ -n "$picture" ]]; then

@@ -89,6 +89,9 @@ check "it ends just before it is asked to quit" ad-hoc fails \
     "it ended before it was asked to quit" '$ open' '' MACOS_APP_SCENE=ends-at-quit
 check "ad hoc, as the bundle job and a release without the secrets: no download, no Gatekeeper" \
     ad-hoc passes "$started" '$ open' '$ xattr;$ spctl;' CODESIGN_RUNTIME=no
+check "the window list does not compile: the compiler's words shown" ad-hoc fails \
+    "could not compile the window list: "$'\n'"error: no such module 'AppKit'" '' '$ open;' \
+    MACOS_SWIFTC=fails
 check "a copy of the application runs already" ad-hoc fails \
     "example.brimo.excel-installer runs already: process 1 /Applications/Бримо AI.app" '' \
     '$ open;' MACOS_APP_SCENE=twice
