@@ -155,29 +155,33 @@ COMPARISONS = [(r" == ", " != ", "== to !="), (r" != ", " == ", "!= to =="),
                (r" > ", " >= ", "> to >="), (r" >= ", " > ", ">= to >")]
 
 
-def condition_faults(line, code, keyword, true, false):
-    """`if (condition)` forced true and false (the condition's parentheses on this line)."""
-    faults = []
-    match = re.search(rf"\b{keyword}\b\s*\(" if keyword != "if:" else r"\bif\s+", code)
+def forced(line, span, true, false):
+    """The condition at `span` of the line forced true, and forced false."""
+    if span is None:
+        return []
+    start, end = span
+    return [(what, line[:start] + value + line[end:])
+            for value, what in ((true, "condition forced true"), (false, "condition forced false"))]
+
+
+def cpp_condition(code):
+    """Where the condition of `if (...)` stands: inside its parentheses, on this line."""
+    match = re.search(r"\bif\s*\(", code)
     if not match:
-        return faults
-    if keyword == "if:":
-        end = code.rfind(":")
-        if end <= match.end():
-            return faults
-        start = match.end()
-    else:
-        depth, start, end = 0, match.end(), None
-        for i in range(match.end() - 1, len(code)):
-            depth += {"(": 1, ")": -1}.get(code[i], 0)
-            if depth == 0:
-                end = i
-                break
-        if end is None:
-            return faults
-    for value, what in ((true, "condition forced true"), (false, "condition forced false")):
-        faults.append((what, line[:start] + value + line[end:]))
-    return faults
+        return None
+    depth = 0
+    for i in range(match.end() - 1, len(code)):
+        depth += {"(": 1, ")": -1}.get(code[i], 0)
+        if depth == 0:
+            return match.end(), i
+    return None
+
+
+def python_condition(code):
+    """Where the condition of `if ...:` stands, on this line."""
+    match = re.search(r"\bif\s+", code)
+    end = code.rfind(":")
+    return (match.end(), end) if match and end > match.end() else None
 
 
 def guard_removed(line, code, previous, words, empty):
@@ -201,7 +205,7 @@ def cpp_faults(line, code, previous, enums):
                                  for i, e in enumerate(ERRNOS)])
     faults += swaps(line, code, [(rf"\b{re.escape(value)}\b", other, f"{value} to {other}")
                                  for value, other in enums.items()])
-    faults += condition_faults(line, code, "if", "true", "false")
+    faults += forced(line, cpp_condition(code), "true", "false")
     faults += guard_removed(line, code, previous, ["return", "throw", "continue"], ";")
     return faults
 
@@ -213,7 +217,7 @@ def python_faults(line, code, previous, _):
         (r"\bTrue\b", "False", "True to False"), (r"\bFalse\b", "True", "False to True")])
     if not re.search(r"\bfor\b", code):  # "for x in" is no test to turn around
         faults += swaps(line, code, [(r" in ", " not in ", "in to not in")])
-    faults += condition_faults(line, code, "if:", "True", "False")
+    faults += forced(line, python_condition(code), "True", "False")
     faults += guard_removed(line, code, previous, ["return", "raise", "continue", "sys.exit"],
                             "pass")
     return faults
@@ -266,8 +270,8 @@ ARID = {
 
 
 class Fault:
-    def __init__(self, path, number, what, original, faulty):
-        self.path, self.number, self.what = path, number, what
+    def __init__(self, path, kind, number, what, original, faulty):
+        self.path, self.kind, self.number, self.what = path, kind, number, what
         self.original, self.faulty = original, faulty
 
     def key(self):
@@ -278,8 +282,10 @@ class Fault:
                 f"{self.faulty.strip() or '(nothing)'}")
 
 
-def faults_in(root, path, wanted, enums, rng):
-    """At most one fault a line, of those `wanted` (None: every line); chosen by `rng`."""
+def faults_in(root, path, wanted, enums, seed):
+    """At most one fault a line, of those `wanted` (None: every line), chosen at random: the
+    same ones for the same seed and file, whatever changed in other files."""
+    rng = random.Random(f"{seed}:{path}")
     try:
         with open(os.path.join(root, path), encoding="utf-8") as file:
             text = file.read()
@@ -302,7 +308,7 @@ def faults_in(root, path, wanted, enums, rng):
             candidates = [c for c in operator(line, code, previous, enums) if c[1] != line]
             if candidates:
                 what, faulty = rng.choice(candidates)
-                found.append(Fault(path, number, what, line, faulty))
+                found.append(Fault(path, kind, number, what, line, faulty))
         if code.strip():
             previous = code
     return found
@@ -427,13 +433,14 @@ def build_targets(build):
     return set(re.findall(r"^(?:\.\.\. )?([\w.-]+)(?::|$| \()", result.stdout, re.MULTILINE))
 
 
-def judge(fault, tests, build, targets, timeout, log):
-    """"caught", "survived", "unbuilt" or "no tests"."""
+def judge(fault, tests, build, targets, built, timeout, log):
+    """"caught", "survived", "unbuilt" or "no tests". Adds the targets it builds to `built`."""
     if not tests:
         return "no tests"
-    if language(fault.path, fault.original) in ("cpp", "cmake") or fault.path.endswith(".cpp"):
+    if fault.kind in ("cpp", "cmake"):
         wanted = [t for t in tests if t in targets]
         if wanted:
+            built.update(wanted)
             status = run(["cmake", "--build", build, "--target"] + wanted, 1800, log)
             if status != 0:
                 return "unbuilt"
@@ -464,18 +471,17 @@ def main():
     if os.path.isdir(build):
         put_back_after_a_kill(journal)
 
-    rng = random.Random(options.seed)
     lines = (named_files(root, options.files) if options.files
              else changed_lines(root, options.base))
     enums = enum_neighbours(root)
-    by_file = {path: faults_in(root, path, wanted, enums, rng)
+    by_file = {path: faults_in(root, path, wanted, enums, options.seed)
                for path, wanted in sorted(lines.items())}
     by_file = {path: faults for path, faults in by_file.items() if faults}
     faults = [fault for path in by_file for fault in by_file[path]]
     if options.sample:
         # Spread over the files: one from each in turn, at random within a file.
         for path in by_file:
-            rng.shuffle(by_file[path])
+            random.Random(f"{options.seed}:{path}:order").shuffle(by_file[path])
         faults, turn = [], 0
         while len(faults) < options.sample and any(len(f) > turn for f in by_file.values()):
             faults += [f[turn] for f in by_file.values() if len(f) > turn]
@@ -498,7 +504,7 @@ def main():
     targets = build_targets(build)
     for signum in held_signals.STOPPING:
         signal.signal(signum, on_signal)
-    tally = {}
+    tally, built = {}, set()
     log_path = os.path.join(build, "plant-faults.log")
     try:
         with open(log_path, "w", encoding="utf-8") as log:
@@ -510,7 +516,8 @@ def main():
                     with Planted(root, journal, fault):
                         log.write(f"== {fault.key()}\n")
                         log.flush()
-                        verdict = judge(fault, tests, build, targets, options.timeout, log)
+                        verdict = judge(fault, tests, build, targets, built, options.timeout,
+                                        log)
                     if options.results:
                         with open(options.results, "a", encoding="utf-8") as results:
                             results.write(json.dumps({
@@ -525,10 +532,10 @@ def main():
     except Stopped as stop:
         print(f"stopped by {stop}; the file is back as it was")
     finally:
-        # The build matches the sources again, not the last fault.
-        if any(language(f.path, f.original) == "cpp" for f in faults) and targets:
-            subprocess.run(["cmake", "--build", build], stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
+        # What was built with a fault in it is built again from the sources as they are.
+        if built:
+            subprocess.run(["cmake", "--build", build, "--target"] + sorted(built),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     planted = sum(tally.values())
     print(f"planted {planted}: caught {tally.get('caught', 0)}, survived "
           f"{tally.get('survived', 0)}, did not build {tally.get('unbuilt', 0)}, no tests "

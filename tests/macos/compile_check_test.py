@@ -13,6 +13,8 @@ import sys
 import tempfile
 
 here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(here, "..", "support"))
+from rows import Rows  # noqa: E402
 script = os.path.join(here, "..", "..", "scripts", "check-macos-compile.py")
 
 if platform.system() == "Darwin":
@@ -107,7 +109,7 @@ CASES = [
       "project", "3 passed, 1 failed"]),
 ]
 
-passed = failed = 0
+rows = Rows()
 for name, setup, succeeds, lines in CASES:
     folder = tempfile.mkdtemp()
     try:
@@ -118,11 +120,5 @@ for name, setup, succeeds, lines in CASES:
     problems = [] if (status == 0) == succeeds else [f"exit {status}"]
     problems += [f"no line: {line}" for line in lines
                  if not any(said.startswith(line) for said in printed)]
-    if problems:
-        failed += 1
-        print(f"FAIL: {name}\n  " + "\n  ".join(problems) + "\n  said:\n" + output)
-    else:
-        passed += 1
-        print(f"PASS: {name}")
-print(f"{passed} passed, {failed} failed")
-sys.exit(1 if failed else 0)
+    rows.row(name, problems, output)
+rows.finish()

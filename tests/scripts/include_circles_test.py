@@ -10,6 +10,8 @@ import sys
 import tempfile
 
 here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(here, "..", "support"))
+from rows import Rows  # noqa: E402
 script = os.path.join(here, "..", "..", "scripts", "check-include-circles.py")
 
 # name, the tree (path: text), whether it must pass, and lines it must print.
@@ -29,7 +31,7 @@ CASES = [
      False, ["FAIL: files include each other: ui/Style.h -> ui/Theme.h -> ui/Style.h"]),
 ]
 
-passed = failed = 0
+rows = Rows()
 for name, tree, succeeds, lines in CASES:
     root = tempfile.mkdtemp()
     try:
@@ -43,12 +45,5 @@ for name, tree, succeeds, lines in CASES:
     printed = result.stdout.splitlines()
     problems = [] if (result.returncode == 0) == succeeds else [f"exit {result.returncode}"]
     problems += [f"no line: {line}" for line in lines if line not in printed]
-    if problems:
-        failed += 1
-        print(f"FAIL: {name}\n  " + "\n  ".join(problems) + "\n  said:\n" + result.stdout +
-              result.stderr)
-    else:
-        passed += 1
-        print(f"PASS: {name}")
-print(f"{passed} passed, {failed} failed")
-sys.exit(1 if failed else 0)
+    rows.row(name, problems, result.stdout + result.stderr)
+rows.finish()

@@ -12,6 +12,9 @@ import tempfile
 import time
 
 here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(here, "..", "support"))
+from rows import Rows  # noqa: E402
+
 script = os.path.join(here, "..", "..", "scripts", "plant-faults.py")
 
 FILES = {
@@ -128,7 +131,7 @@ ROWS = [
     ("put back by the next start after a kill", lambda root: stopped_by(root, "kill")),
 ]
 
-passed = failed = 0
+rows = Rows()
 for name, row in ROWS:
     root = make_project()
     try:
@@ -136,11 +139,5 @@ for name, row in ROWS:
         problems, said = row(root)
     finally:
         shutil.rmtree(root)
-    if problems:
-        failed += 1
-        print(f"FAIL: {name}\n  " + "\n  ".join(problems) + "\n  said:\n" + said)
-    else:
-        passed += 1
-        print(f"PASS: {name} ({time.time() - started:.0f} s)")
-print(f"{passed} passed, {failed} failed")
-sys.exit(1 if failed else 0)
+    rows.row(name, problems, said, f" ({time.time() - started:.0f} s)")
+rows.finish()

@@ -18,10 +18,15 @@ import sys
 import tempfile
 import time
 
+import re
+
 import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from rows import Rows  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ADDIN = "5e2a7c41-0b93-4d68-a1f7-92c4e0d3b815.manifest.xml"
@@ -107,8 +112,11 @@ class Scene:
         self.home = tempfile.mkdtemp(prefix="window-scenario-")
         with open(manifest, "rb") as file:
             self.bundled = file.read()
-        self.earlier = self.bundled.replace(b"<Version>1.0.0.159</Version>",
-                                            b"<Version>1.0.0.158</Version>")
+        # Our add-in as an earlier release shipped it: another version, the same identifier.
+        self.earlier = re.sub(rb"<Version>[^<]*</Version>", b"<Version>0.9.0.1</Version>",
+                              self.bundled, count=1)
+        if self.earlier == self.bundled:
+            raise Failure("the bundled manifest states no version to change")
         self.foreign = b"<?xml version=\"1.0\"?><OfficeApp><Id>another</Id></OfficeApp>\n"
         self.kinds = {"bundled": self.bundled, "earlier": self.earlier, "foreign": self.foreign}
         self.record = os.path.join(self.home, "excel-started")
@@ -171,12 +179,13 @@ class Scene:
         if self.process and self.process.poll() is None:
             os.killpg(self.process.pid, signal.SIGKILL)
             self.process.wait()
+        # Each stand-in Excel leads a session of its own (a detached start), its sleep with it.
         for pid in os.listdir("/proc"):
             if pid.isdigit():
                 try:
                     with open(f"/proc/{pid}/cmdline", "rb") as file:
                         if self.standin.encode() in file.read():
-                            os.kill(int(pid), signal.SIGKILL)
+                            os.killpg(os.getpgid(int(pid)), signal.SIGKILL)
                 except OSError:
                     pass
 
@@ -322,7 +331,7 @@ class Scene:
                 for n in shown_nodes(self.app) if n.get_role_name() in ("label", "push button")
                 and not (n.get_name() or "").strip()]
 
-    def home_is_the_only_place_written(self):
+    def support_log_problems(self):
         log = self.path(".local", "state", "brimo-excel-installer", "installer.log")
         return [] if os.path.exists(log) else ["the support log is not in the throw-away home"]
 
@@ -337,7 +346,7 @@ def run_row(row, table, app_path, manifest):
                 scene.step(step)
             except Failure as failure:
                 raise Failure(f"step {number} {json.dumps(step, ensure_ascii=False)}: {failure}")
-        problems = scene.home_is_the_only_place_written()
+        problems = scene.support_log_problems()
         if problems:
             raise Failure("; ".join(problems))
         return None
@@ -356,21 +365,15 @@ def main():
     only = sys.argv[3] if len(sys.argv) > 3 else ""
     with open(os.path.join(HERE, "scenarios.json"), encoding="utf-8") as file:
         table = json.load(file)
-    passed = failed = 0
+    rows = Rows()
     for row in table["rows"]:
         if only not in row["name"] or "linux" not in row.get("platforms", ["linux"]):
             continue
         started = time.time()
         problem = run_row(row, table, app_path, manifest)
-        if problem:
-            failed += 1
-            print(f"FAIL: {row['name']}\n  {problem}", flush=True)
-        else:
-            passed += 1
-            print(f"PASS: {row['name']} ({time.time() - started:.1f} s)", flush=True)
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed or not passed else 0
+        rows.row(row["name"], [problem] if problem else [], after=f" ({time.time() - started:.1f} s)")
+    rows.finish()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()
