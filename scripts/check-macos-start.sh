@@ -2,13 +2,16 @@
 # Starts a zipped bundle as a user's Mac starts it, and fails, saying what it saw, unless it stays
 # up with a window of its own on screen. Unpacks the zip into a fresh folder with ditto, as the
 # Mac does after a download. For developer-id (a release signed with the Developer ID and
-# notarized): marks the bundle downloaded, as a browser does (com.apple.quarantine), and requires
-# Gatekeeper to accept it as a notarized Developer ID and the signature to carry the hardened
-# runtime. For either: verifies the signature; opens the bundle through LaunchServices (open), as
-# Finder does, with nothing of this shell's environment; finds its process and its windows
-# (scripts/macos-app-windows.swift, compiled once with swiftc); after START_SECONDS (default 10) it must still run, have a
-# window on screen, and have loaded every Qt library from its own bundle. Takes a picture of the
-# screen into PICTURE, if given, then quits the program.
+# notarized): requires Gatekeeper to be on (turning it on where it may, and saying so), marks
+# the bundle downloaded, as a browser does (com.apple.quarantine), and requires Gatekeeper to
+# accept it as a notarized Developer ID, with no override, and the signature to carry the
+# hardened runtime; then marks the download approved, as the first-open dialog's "Open" does.
+# For either: verifies the signature; opens the bundle through LaunchServices (open), as Finder
+# does, with nothing of this shell's environment; finds its process and its windows
+# (scripts/macos-app-windows.swift, compiled once with swiftc); after START_SECONDS (default 10)
+# it must still run, have a window on screen, and have loaded every Qt library from its own
+# bundle. Takes a picture of the screen into PICTURE, if given (also when no process shows),
+# then quits the program.
 # Usage: scripts/check-macos-start.sh developer-id|ad-hoc ZIP [PICTURE]
 # Runs under macOS's /bin/bash 3.2.
 set -euo pipefail
@@ -57,14 +60,31 @@ done
 identifier=$(plutil -extract CFBundleIdentifier raw "$app/Contents/Info.plist") ||
     fail "no CFBundleIdentifier in the bundle's Info.plist"
 
+# A mark on the bundle, written and read back: one that does not hold would test nothing.
+mark() {
+    xattr -w com.apple.quarantine "$1" "$app"
+    [[ "$(xattr -p com.apple.quarantine "$app" 2>/dev/null || true)" == "$1" ]] ||
+        fail "the bundle did not keep the mark of $2 (com.apple.quarantine $1)"
+}
+
 if [[ "$mode" == developer-id ]]; then
+    # With assessments off, spctl still answers "accepted" and names the source: nothing would
+    # have been assessed.
+    gatekeeper=$(spctl --status 2>&1 || true)
+    if [[ "$gatekeeper" != "assessments enabled" ]]; then
+        sudo -n spctl --global-enable >/dev/null 2>&1 || true
+        [[ "$(spctl --status 2>&1 || true)" == "assessments enabled" ]] ||
+            fail "Gatekeeper is off here (spctl --status: $gatekeeper) and could not be turned on; a maintainer turns it on with: sudo spctl --global-enable"
+        echo "Gatekeeper was off (spctl --status: $gatekeeper): turned it on."
+    fi
     # A browser's mark: only a download is assessed by Gatekeeper when it is first opened.
     downloaded="0081;$(printf '%x' "$(date +%s)");Safari;$(uuidgen)"
-    xattr -w com.apple.quarantine "$downloaded" "$app"
-    [[ "$(xattr -p com.apple.quarantine "$app" 2>/dev/null || true)" == "$downloaded" ]] ||
-        fail "the bundle did not keep the mark of a download (com.apple.quarantine)"
+    mark "$downloaded" "a download"
     assessment=$(spctl --assess --type execute --verbose=2 "$app" 2>&1) ||
         fail "Gatekeeper refused it: $assessment"
+    if grep -q '^override=' <<<"$assessment"; then
+        fail "Gatekeeper overrode its assessment, so it assessed nothing: $assessment"
+    fi
     grep -qx 'source=Notarized Developer ID' <<<"$assessment" ||
         fail "Gatekeeper did not accept it as a notarized Developer ID: $assessment"
     echo "Gatekeeper: $assessment"
@@ -77,7 +97,7 @@ if [[ "$mode" == developer-id ]]; then
         fail "its signature has no hardened runtime: ${directory:-no CodeDirectory shown}"
     # What the user's "Open" in the first-open dialog leaves on the download (approved): nobody
     # is here to press it, and the dialog would hold the start.
-    xattr -w com.apple.quarantine "00c1;${downloaded#0081;}" "$app"
+    mark "00c1;${downloaded#0081;}" "an approved download"
 fi
 
 # The window list compiled once, as a program: `swift FILE` compiles it again at each run
@@ -99,7 +119,16 @@ open -n -F --stdout "$scratch/stdout.log" --stderr "$scratch/stderr.log" "$app" 
 seen=$("$lister" "$identifier" 60) || fail "could not list the applications running"
 processes=$(awk '$1 == "process"' <<<"$seen")
 case "$(grep -c . <<<"$processes" || true)" in
-0) fail "no process of $identifier runs: it did not start, or ended at once" ;;
+0)
+    # LaunchServices may have shown a dialog in its place: the picture says.
+    held="no picture asked for"
+    if [[ -n "$picture" ]]; then
+        held="no picture could be taken"
+        if screencapture -x "$picture"; then
+            held="a picture of the screen: $picture"
+        fi
+    fi
+    fail "no process of $identifier runs: it did not start, ended at once, or a first-open dialog holds it ($held)" ;;
 1) ;;
 *) fail "more than one process of $identifier runs: $processes" ;;
 esac

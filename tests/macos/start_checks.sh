@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The release's start as a user's Mac starts it (scripts/check-macos-start.sh), with stand-ins
-# for Apple's tools (tests/macos/tools): ditto unpacks the zip; xattr keeps the download's mark;
-# spctl answers as Gatekeeper; codesign shows the hardened runtime or not; open starts a process
-# in the program's place, which stays up or ends; the window list and lsof show its window and
-# libraries. Each case changes one thing from a release that starts well, and says whether the
-# check must pass, what it must print, and which calls it must or must not make.
+# for Apple's tools (tests/macos/tools): ditto unpacks the zip; xattr keeps the download's marks;
+# spctl answers as Gatekeeper, on or off; codesign shows the hardened runtime or not; open starts
+# a process in the program's place, which stays up or ends, or none; the window list and lsof
+# show its window and libraries; screencapture takes the picture. Each case changes one thing
+# from a release that starts well, and says whether the check must pass, what it must print, and
+# which calls it must or must not make; one more compares the release's calls whole.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 scripts="$here/../../scripts"
@@ -30,6 +31,7 @@ two="$scratch/two-bundles.zip"
 (cd "$scratch/bundle" && python3 -m zipfile -c "$two" "Бримо AI.app" "Другое.app")
 archive="$zip" # what the next case starts
 export MACOS_TOOLS_LOG="$scratch/tools.log" MACOS_TOOLS_STATE="$scratch/state"
+picture="$scratch/picture.png"
 
 # check NAME MODE OUTCOME PRINTED CALLED NOT_CALLED [VARIABLE=VALUE ...]: PRINTED holds what the
 # output must hold, a line each; CALLED is a tool's name ("$ open"), NOT_CALLED names, each
@@ -41,8 +43,9 @@ check() {
     rm -rf "$MACOS_TOOLS_STATE"
     mkdir "$MACOS_TOOLS_STATE"
     : >"$MACOS_TOOLS_LOG"
+    rm -f "$picture"
     output=$(env START_SECONDS=0 "$@" bash "$scripts/check-macos-start.sh" "$mode" "$archive" \
-        2>&1) || status=$?
+        "$picture" 2>&1) || status=$?
     local calls
     calls=$({ grep '^\$ \|^codesign ' "$MACOS_TOOLS_LOG" || true; } | cut -d' ' -f1-2 | sort -u |
         tr '\n' ';')
@@ -69,8 +72,25 @@ check "notarized, downloaded: assessed, started, its window up, quit" developer-
     "$started" '$ spctl' ''
 check "Gatekeeper refuses it: its reason shown" developer-id fails \
     "source=Unnotarized Developer ID" '$ spctl' '$ open;' SPCTL_VERDICT=unnotarized
-check "Gatekeeper accepts it without naming a notarized Developer ID" developer-id fails \
-    "override=security disabled" '$ spctl' '$ open;' SPCTL_VERDICT=disabled
+check "Gatekeeper accepts it as a Developer ID, not notarized" developer-id fails \
+    $'not accept it as a notarized Developer ID\nsource=Developer ID' '$ spctl' '$ open;' \
+    SPCTL_VERDICT=plain
+check "Gatekeeper off: turned on first, and said so" developer-id passes \
+    $'Gatekeeper was off (spctl --status: assessments disabled): turned it on.\n'"$started" \
+    '$ sudo' '' SPCTL_STATUS=disabled
+check "Gatekeeper off, and not to be turned on: how a maintainer does it" developer-id fails \
+    "could not be turned on; a maintainer turns it on with: sudo spctl --global-enable" \
+    '$ sudo' '$ open;' SPCTL_STATUS=locked
+check "an assessment overridden, as when Gatekeeper is off" developer-id fails \
+    $'overrode its assessment, so it assessed nothing\noverride=security disabled' '$ spctl' \
+    '$ open;' SPCTL_STATUS=enabled-but-overridden
+check "the approved mark does not hold" developer-id fails \
+    "did not keep the mark of an approved download (com.apple.quarantine 00c1;" '' '$ open;' \
+    XATTR_SCENE=no-approval
+check "no process within the wait: a first-open dialog may hold it, the screen's picture" \
+    developer-id fails \
+    "or a first-open dialog holds it (a picture of the screen: $picture)" '$ screencapture' '' \
+    MACOS_APP_SCENE=held
 check "no hardened runtime in a release" developer-id fails \
     "has no hardened runtime: CodeDirectory v=20500 size=1234 flags=0x2(adhoc)" '' '$ open;' \
     CODESIGN_RUNTIME=no
@@ -85,6 +105,11 @@ check "it runs with no window of its own on screen" ad-hoc fails \
 check "a Qt library loaded from outside the bundle" ad-hoc fails \
     "Qt libraries from outside the bundle: /Users/runner/work/_temp/Qt/6.9.2/macos/lib/QtGui" \
     '$ open' '' MACOS_APP_SCENE=qt-outside
+check "the Cocoa plugin loaded from outside the bundle" ad-hoc fails \
+    "Qt libraries from outside the bundle: /Users/runner/work/_temp/Qt/6.9.2/macos/plugins/platforms/libqcocoa.dylib" \
+    '$ open' '' MACOS_APP_SCENE=plugin-outside
+check "lsof shows no Qt library at all" ad-hoc fails "lsof showed no Qt library loaded" '$ open' \
+    '' MACOS_APP_SCENE=no-qt
 check "it ends just before it is asked to quit" ad-hoc fails \
     "it ended before it was asked to quit" '$ open' '' MACOS_APP_SCENE=ends-at-quit
 check "ad hoc, as the bundle job and a release without the secrets: no download, no Gatekeeper" \
@@ -95,6 +120,36 @@ check "the window list does not compile: the compiler's words shown" ad-hoc fail
 check "a copy of the application runs already" ad-hoc fails \
     "example.brimo.excel-installer runs already: process 1 /Applications/Бримо AI.app" '' \
     '$ open;' MACOS_APP_SCENE=twice
+# A release's calls, compared whole, one argument a line: Gatekeeper asked whether it is on, each
+# mark written and read back, the assessment, the signature verified deep and strict.
+rm -rf "$MACOS_TOOLS_STATE" && mkdir "$MACOS_TOOLS_STATE"
+: >"$MACOS_TOOLS_LOG"
+status=0
+output=$(env START_SECONDS=0 bash "$scripts/check-macos-start.sh" developer-id "$archive" \
+    "$picture" 2>&1) || status=$?
+calls=$(awk '/^\$ (xattr|spctl)$/ { keep = 1; print; next } /^\$ / { keep = 0; next }
+    /^codesign / { keep = 0; print; next } keep' "$MACOS_TOOLS_LOG" |
+    sed -E 's|/[^ ]*/unpacked/|<unpacked>/|; s|;[0-9a-f]+;Safari;[0-9A-F-]+$|;<time>;Safari;<uuid>|')
+app='<unpacked>/Бримо AI.app'
+mark() { printf '$ xattr\n-w\ncom.apple.quarantine\n%s\n%s\n$ xattr\n-p\ncom.apple.quarantine\n%s\n' \
+    "$1;<time>;Safari;<uuid>" "$app" "$app"; }
+expected="$(printf '$ spctl\n--status\n')
+$(mark 0081)
+$(printf '$ spctl\n--assess\n--type\nexecute\n--verbose=2\n%s\n' "$app")
+codesign --verify --deep --strict --verbose=2 $app
+codesign --display --verbose=2 $app
+$(mark 00c1)"
+if ((status != 0)); then
+    row "a release's calls, whole" "failed with $status" "$status" "$output"
+elif [[ "$calls" != "$expected" ]]; then
+    row "a release's calls, whole" "the calls differ; made:
+$calls
+expected:
+$expected"
+else
+    row "a release's calls, whole" ok
+fi
+
 archive="$two"
 check "a zip with two bundles at its top" ad-hoc fails "the zip does not hold one bundle" '' \
     '$ open;'
