@@ -4,6 +4,9 @@
 # "Accepted". Any other verdict, or a submission that fails, prints what notarytool answered and
 # Apple's log of the submission (each file it refused and why) and fails before anything is
 # stapled. Then validates the ticket, asks Gatekeeper, and zips the bundle again with its ticket.
+# The wait for the verdict is bounded (NOTARY_TIMEOUT, default 30m, within the release job's
+# hour); stapling, which can fail for a while after an acceptance until the ticket is served,
+# is tried STAPLE_TRIES times (default 4), STAPLE_PAUSE seconds apart (default 30).
 # Usage: scripts/notarize-macos.sh APP ZIP
 # Needs an App Store Connect API key: APPLE_API_KEY (the text of its .p8 file), APPLE_API_KEY_ID
 # and APPLE_API_ISSUER; and Xcode's command-line tools. The key goes to notarytool as a file only
@@ -26,8 +29,8 @@ credentials=(--key "$key" --key-id "${APPLE_API_KEY_ID:?}" --issuer "${APPLE_API
 answer="$private/answer.json"
 # notarytool exits 0 whatever the verdict, "Invalid" included: the status it reports decides.
 submitted=0
-xcrun notarytool submit "$zip" "${credentials[@]}" --wait --output-format json >"$answer" ||
-    submitted=$?
+xcrun notarytool submit "$zip" "${credentials[@]}" --wait --timeout "${NOTARY_TIMEOUT:-30m}" \
+    --output-format json >"$answer" || submitted=$?
 field() { plutil -extract "$1" raw "$answer" 2>/dev/null || true; }
 id=$(field id)
 verdict=$(field status)
@@ -44,7 +47,16 @@ if ((submitted != 0)) || [[ "$verdict" != Accepted ]]; then
 fi
 echo "Notarized: submission $id, $verdict"
 
-xcrun stapler staple "$app"
+tries="${STAPLE_TRIES:-4}"
+for ((try = 1; ; try++)); do
+    stapled=0
+    said=$(xcrun stapler staple "$app" 2>&1) || stapled=$?
+    ((stapled != 0)) || break
+    echo "stapler failed (try $try of $tries, exit $stapled): $said" >&2
+    ((try < tries)) || { echo "Not stapled after $tries tries." >&2; exit 1; }
+    sleep "${STAPLE_PAUSE:-30}"
+done
+echo "$said"
 xcrun stapler validate "$app"
 spctl --assess --type execute --verbose=2 "$app"
 rm -f "$zip"

@@ -23,23 +23,28 @@ app="$scratch/Бримо AI.app"
 mkdir -p "$app/Contents/MacOS"
 echo program >"$app/Contents/MacOS/Бримо AI"
 zip="$scratch/brimo-excel-installer-macos.zip"
-export MACOS_TOOLS_LOG="$scratch/tools.log"
+export MACOS_TOOLS_LOG="$scratch/tools.log" MACOS_TOOLS_STATE="$scratch/state"
+export TMPDIR="$scratch/tmp"
+mkdir "$TMPDIR"
 
 # The calls, as the stand-ins record them.
 id=2efe2717-52ef-43a5-96dc-0797e4ca1041
 credentials=$'--key\n<a file only its owner reads, holding the API key>\n--key-id\nKEY1234567\n--issuer\n69a6de7e-2a1c-47e3-e053-5b8c7c11a4d1'
-submit=$'$ xcrun\nnotarytool\nsubmit\n'"$zip"$'\n'"$credentials"$'\n--wait\n--output-format\njson'
+submit=$'$ xcrun\nnotarytool\nsubmit\n'"$zip"$'\n'"$credentials"$'\n--wait\n--timeout\n30m\n--output-format\njson'
 log=$'$ xcrun\nnotarytool\nlog\n'"$id"$'\n'"$credentials"
-stapled=$'$ xcrun\nstapler\nstaple\n'"$app"$'\n$ xcrun\nstapler\nvalidate\n'"$app"$'\n$ spctl\n--assess\n--type\nexecute\n--verbose=2\n'"$app"
+staple=$'$ xcrun\nstapler\nstaple\n'"$app"
+stapled="$staple"$'\n$ xcrun\nstapler\nvalidate\n'"$app"$'\n$ spctl\n--assess\n--type\nexecute\n--verbose=2\n'"$app"
 
 # Each case: the verdict, whether the script must succeed, every call it must make, in order and
 # no others, and what it must print. A success must leave the zip made again from the bundle.
 check() {
     local name="$1" verdict="$2" outcome="$3" calls="$4" printed="$5" status=0 output result
+    shift 5
     : >"$MACOS_TOOLS_LOG"
+    rm -rf "$MACOS_TOOLS_STATE" && mkdir "$MACOS_TOOLS_STATE"
     echo "the zip that was submitted" >"$zip"
-    output=$(NOTARY_VERDICT="$verdict" bash "$scripts/notarize-macos.sh" "$app" "$zip" 2>&1) ||
-        status=$?
+    output=$(env NOTARY_VERDICT="$verdict" STAPLE_PAUSE=0 "$@" \
+        bash "$scripts/notarize-macos.sh" "$app" "$zip" 2>&1) || status=$?
     result=$(outcome_differs "$outcome" "$status")
     if [[ -n "$result" ]]; then
         : # the exit status tells
@@ -49,6 +54,8 @@ check() {
         result="did not print: $printed"
     elif [[ "$outcome" == passes && "$(head -c 2 "$zip")" != PK ]]; then
         result="the zip was not made again"
+    elif find "$TMPDIR" -mindepth 1 | grep -q .; then
+        result="left behind, the API key's folder among it: $(find "$TMPDIR" -mindepth 1)"
     fi
     row "$name" "${result:-ok}" "$status" "$output"
 }
@@ -64,5 +71,14 @@ check "no verdict at all, with exit 0: Apple's log printed, nothing stapled" non
     "$submit"$'\n'"$log" "the verdict is not known"
 check "a submission that fails: what notarytool said, nothing stapled" unreachable fails \
     "$submit" "Unable to authenticate."
+check "no verdict within the timeout: notarytool's words, nothing stapled" timeout fails \
+    "$submit" "Error: Timeout of 30m reached."
+check "stapling fails twice, then works: tried again, stapled" Accepted passes \
+    "$submit"$'\n'"$staple"$'\n'"$staple"$'\n'"$stapled" \
+    $'stapler failed (try 2 of 4, exit 65): Processing: '"$app"$'\nCloudKit query' STAPLER_FAILS=2
+check "stapling always fails: stapler's words, then no more than the tries" Accepted fails \
+    "$submit"$'\n'"$staple"$'\n'"$staple"$'\n'"$staple"$'\n'"$staple" \
+    $'The staple and validate action failed! Error 65.\nNot stapled after 4 tries.' \
+    STAPLER_FAILS=always
 
 finish
