@@ -11,15 +11,30 @@ source "$here/rows.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/bin"
+# python3 -m venv DIR makes an environment whose python records the pip line and whose aqt
+# records its call and lays out what it would install; with NO_VENV, venv fails.
 cat >"$scratch/bin/python3" <<'STANDIN'
 #!/bin/sh
 echo "python3 $*" >>"$CALLS"
-exit 1
+[ -z "${NO_VENV:-}" ] && [ "$1 $2" = "-m venv" ] || exit 1
+mkdir -p "$3/bin"
+printf '#!/bin/sh\necho "python $*" >>"$CALLS"\n' >"$3/bin/python"
+cat >"$3/bin/aqt" <<'AQT'
+#!/bin/sh
+echo "aqt $*" >>"$CALLS"
+for last in "$@"; do :; done
+mkdir -p "$last/$4/macos/bin" "$last/$4/macos/translations"
+printf '#!/bin/sh\n' >"$last/$4/macos/bin/macdeployqt"
+chmod +x "$last/$4/macos/bin/macdeployqt"
+touch "$last/$4/macos/translations/qtbase_ru.qm"
+AQT
+chmod +x "$3/bin/python" "$3/bin/aqt"
 STANDIN
 chmod +x "$scratch/bin/python3"
 export PATH="$scratch/bin:$PATH" CALLS="$scratch/calls.log" GITHUB_ENV="$scratch/github.env"
 
-# check NAME OUTCOME PRINTED CALLS ARGUMENT...: CALLS is what python3 must have been asked, or "".
+# check NAME OUTCOME PRINTED CALLS ARGUMENT...: CALLS is what was asked of python3, the
+# environment's python and aqt, each call's first three words, or "".
 check() {
     local name="$1" outcome="$2" printed="$3" calls="$4" status=0 output result
     shift 4
@@ -39,8 +54,18 @@ check() {
 
 check "the release job without the bundle job's Qt: fails, installs nothing" fails \
     "No Qt 6.9.2 with macdeployqt under $scratch/qt/6.9.2" "" --installed-only 6.9.2 "$scratch/qt"
-check "the bundle job without a cached Qt: aqtinstall in a fresh environment" fails \
+NO_VENV=1 check "the bundle job without an environment for aqtinstall: fails" fails \
     "" "python3 -m venv" 6.9.2 "$scratch/qt"
+check "the bundle job without a cached Qt: aqtinstall, pinned, in a fresh environment" passes \
+    "Qt 6.9.2 for macOS: $scratch/installed/6.9.2/macos (aqtinstall " \
+    $'python3 -m venv\npython -m pip\naqt install-qt mac' 6.9.2 "$scratch/installed"
+pip=$(grep '^python -m pip ' "$CALLS" || true)
+[[ "$pip" =~ ^python\ -m\ pip\ install\ --quiet\ aqtinstall==[0-9]+\.[0-9]+\.[0-9]+$ ]] &&
+    pinned=ok || pinned="the pip line: ${pip:-none}"
+row "aqtinstall's version pinned on the pip line" "$pinned"
+[[ -z "$(find "$scratch/installed" -path '*aqtinstall*')" ]] && apart=ok ||
+    apart="aqtinstall's environment inside the cached folder"
+row "aqtinstall's environment outside the Qt that is cached" "$apart"
 qt="$scratch/qt/6.9.2/macos"
 mkdir -p "$qt/bin" "$qt/translations"
 touch "$qt/bin/macdeployqt" "$qt/translations/qtbase_ru.qm"
