@@ -9,8 +9,8 @@
 # For either: verifies the signature; opens the bundle through LaunchServices (open), as Finder
 # does, with nothing of this shell's environment; finds its process and its windows
 # (scripts/macos-app-windows.swift, compiled once with swiftc); after START_SECONDS (default 10)
-# it must still run, have a window on screen, and have loaded every Qt library from its own
-# bundle. Takes a picture of the screen into PICTURE, if given (also when no process shows),
+# it must still run, have a window on screen, an application menu in the Mac's own Russian (read
+# through System Events), and have loaded every Qt library from its own bundle. Takes a picture of the screen into PICTURE, if given (also when no process shows),
 # then quits the program.
 # Usage: scripts/check-macos-start.sh developer-id|ad-hoc ZIP [PICTURE]
 # Runs under macOS's /bin/bash 3.2.
@@ -59,6 +59,8 @@ for found in "$unpacked"/*.app; do
 done
 identifier=$(plutil -extract CFBundleIdentifier raw "$app/Contents/Info.plist") ||
     fail "no CFBundleIdentifier in the bundle's Info.plist"
+name=$(plutil -extract CFBundleName raw "$app/Contents/Info.plist") ||
+    fail "no CFBundleName in the bundle's Info.plist"
 
 # A mark on the bundle, written and read back: one that does not hold would test nothing.
 mark() {
@@ -150,6 +152,15 @@ if [[ -n "${GITHUB_STEP_SUMMARY:-}" ]]; then
         >>"$GITHUB_STEP_SUMMARY"
 fi
 [[ -n "$window" ]] || fail "no window of its own on screen; what the window list showed: $seen"
+
+# The application menu as macOS shows it, read through System Events: in the Mac's own Russian.
+menu=$(osascript -e "tell application \"System Events\" to get name of every menu item of menu 1 of menu bar item 2 of menu bar 1 of (first process whose unix id is $pid)" 2>&1) ||
+    fail "could not read the application menu (System Events needs Automation access for this shell): $menu"
+for title in "О программе $name" "Службы" "Скрыть $name" "Скрыть остальные" "Показать все" \
+    "Завершить $name"; do
+    [[ ", $menu, " == *", $title, "* ]] || fail "the application menu has no «$title»: $menu"
+done
+echo "Application menu: $menu"
 
 # Every Qt library it loaded comes from the bundle it runs from. lsof may print a byte outside
 # ASCII (the bundle's Cyrillic name) as \xNN: each is turned back into the byte.

@@ -541,6 +541,8 @@ void ViewTest::toolkitTextsAreRussian()
         QCoreApplication::translate(menu, "Hide Others"),
         QCoreApplication::translate(menu, "Show All"),
         QCoreApplication::translate(menu, "Quit %1"),
+        // Qt asks here first.
+        QCoreApplication::translate("QMenuBar", "Hide Others"),
     };
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Бримо AI"), QStringLiteral("?"),
                     QMessageBox::Ok | QMessageBox::Cancel);
@@ -550,8 +552,9 @@ void ViewTest::toolkitTextsAreRussian()
         QCoreApplication::removeTranslator(translator);
         delete translator;
     }
-    QCOMPARE(texts, (QStringList{"О %1", "Службы", "Скрыть %1", "Скрыть другое", "Показать всё",
-                                 "Выйти из %1"}));
+    // The application menu as every Russian Mac app shows it, not in Qt's own wording.
+    QCOMPARE(texts, (QStringList{"О программе %1", "Службы", "Скрыть %1", "Скрыть остальные",
+                                 "Показать все", "Завершить %1", "Скрыть остальные"}));
     QCOMPARE(ok, QStringLiteral("OK"));
     QCOMPARE(cancel, QStringLiteral("Отмена"));
 }

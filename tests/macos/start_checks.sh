@@ -21,7 +21,7 @@ trap 'rm -rf "$scratch"' EXIT
 bundle="$scratch/bundle/Бримо AI.app"
 mkdir -p "$bundle/Contents/MacOS"
 echo program >"$bundle/Contents/MacOS/Бримо AI"
-python3 -c 'import plistlib, sys; sys.stdout.buffer.write(plistlib.dumps({"CFBundleIdentifier": "example.brimo.excel-installer"}))' \
+python3 -c 'import plistlib, sys; sys.stdout.buffer.write(plistlib.dumps({"CFBundleIdentifier": "example.brimo.excel-installer", "CFBundleName": "Бримо AI"}))' \
     >"$bundle/Contents/Info.plist"
 zip="$scratch/brimo-excel-installer-macos.zip"
 ditto -c -k --keepParent "$bundle" "$zip"
@@ -108,6 +108,12 @@ check "a Qt library loaded from outside the bundle" ad-hoc fails \
 check "the Cocoa plugin loaded from outside the bundle" ad-hoc fails \
     "Qt libraries from outside the bundle: /Users/runner/work/_temp/Qt/6.9.2/macos/plugins/platforms/libqcocoa.dylib" \
     '$ open' '' MACOS_APP_SCENE=plugin-outside
+check "the application menu in Qt's Russian, not the Mac's" ad-hoc fails \
+    "the application menu has no «О программе Бримо AI»: О Бримо AI, missing value" '$ osascript' \
+    '' MACOS_MENU=qt
+check "the application menu cannot be read: System Events' words" ad-hoc fails \
+    $'could not read the application menu\nNot authorized to send Apple events' '$ osascript' '' \
+    MACOS_MENU=refused
 check "lsof shows no Qt library at all" ad-hoc fails "lsof showed no Qt library loaded" '$ open' \
     '' MACOS_APP_SCENE=no-qt
 check "it ends just before it is asked to quit" ad-hoc fails \
