@@ -14,7 +14,7 @@ Usage:
                                                a hundred faults spread over every file named
 Options: --build DIR (default build/), --timeout SECONDS a test (default 120), --seed N,
 --results FILE (one JSON line a fault; with --resume, faults already there are not planted
-again), --list (show the faults, plant none).
+again), --list (show the faults, plant none; with --every, each fault every line could take).
 
 The file is put back after Ctrl+C, a failed build or a hung test; if this script itself is
 killed, its next start puts back what the kill left (the journal in the build folder).
@@ -187,8 +187,9 @@ def python_condition(code):
 def guard_removed(line, code, previous, words, empty):
     """A return, throw or continue that a condition guards, dropped."""
     statement = re.match(r"(\s*)(" + "|".join(words) + r")\b", code)
+    # Guarded: the line after a condition that has no body of its own on its line.
     if statement and re.match(r"\s*(\}\s*)?(if|else)\b", previous) and not previous.rstrip(
-    ).endswith("{"):
+    ).endswith(("{", ";")):
         return [(f"{statement.group(2)} guard removed", statement.group(1) + empty)]
     inline = re.match(r"(\s*if\s*\(.*\)\s*)(" + "|".join(words) + r")\b.*;\s*$", code)
     if inline:
@@ -223,10 +224,6 @@ def python_faults(line, code, previous, _):
     return faults
 
 
-SHELL_TESTS = {"-z", "-n", "-e", "-f", "-d", "-s", "-x", "-r", "-w", "-L", "-h", "-p", "-t",
-               "-eq", "-ne", "-lt", "-le", "-gt", "-ge", "-o", "-a", "-nt", "-ot"}
-
-
 def shell_faults(line, code, previous, _):
     faults = swaps(line, code, [
         (r"\s*\|\|\s*(fail|exit|return|die|finish|abort)\b.*$", "", "|| guard dropped"),
@@ -242,7 +239,8 @@ def shell_faults(line, code, previous, _):
     if not re.match(r"\s*(if|elif|while|until|\[|\[\[|set|local|case|declare|export)\b", code):
         for match in re.finditer(r"(?<=\s)--?[A-Za-z][\w-]*(=\S*)?(?=\s|$)", code):
             flag = match.group(0).split("=")[0]
-            if flag not in SHELL_TESTS and "[" not in code[:match.start()]:
+            # In a test ([ ], [[ ]], test), -z, -f and the rest are operators, not flags.
+            if not re.search(r"\[|\btest\b", code[:match.start()]):
                 faults.append((f"flag {flag} dropped",
                                line[:match.start() - 1] + line[match.end():]))
     return faults
@@ -282,9 +280,10 @@ class Fault:
                 f"{self.faulty.strip() or '(nothing)'}")
 
 
-def faults_in(root, path, wanted, enums, seed):
+def faults_in(root, path, wanted, enums, seed, every=False):
     """At most one fault a line, of those `wanted` (None: every line), chosen at random: the
-    same ones for the same seed and file, whatever changed in other files."""
+    same ones for the same seed and file, whatever changed in other files. With `every`, each
+    fault each line could take."""
     rng = random.Random(f"{seed}:{path}")
     try:
         with open(os.path.join(root, path), encoding="utf-8") as file:
@@ -306,8 +305,9 @@ def faults_in(root, path, wanted, enums, seed):
         arid = ARID[kind].match(line)
         if not arid and (wanted is None or number in wanted):
             candidates = [c for c in operator(line, code, previous, enums) if c[1] != line]
-            if candidates:
-                what, faulty = rng.choice(candidates)
+            if candidates and not every:
+                candidates = [rng.choice(candidates)]
+            for what, faulty in candidates:
                 found.append(Fault(path, kind, number, what, line, faulty))
         if code.strip():
             previous = code
@@ -464,6 +464,7 @@ def main():
     parser.add_argument("--results", default=None)
     parser.add_argument("--resume", action="store_true")
     parser.add_argument("--list", action="store_true")
+    parser.add_argument("--every", action="store_true")
     options = parser.parse_args()
     root = os.path.abspath(options.root)
     build = os.path.abspath(options.build or os.path.join(root, "build"))
@@ -474,7 +475,8 @@ def main():
     lines = (named_files(root, options.files) if options.files
              else changed_lines(root, options.base))
     enums = enum_neighbours(root)
-    by_file = {path: faults_in(root, path, wanted, enums, options.seed)
+    every = options.list and options.every
+    by_file = {path: faults_in(root, path, wanted, enums, options.seed, every)
                for path, wanted in sorted(lines.items())}
     by_file = {path: faults for path, faults in by_file.items() if faults}
     faults = [fault for path in by_file for fault in by_file[path]]

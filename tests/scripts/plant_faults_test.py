@@ -40,6 +40,94 @@ add_test(NAME slow COMMAND sh ${CMAKE_SOURCE_DIR}/slow_test.sh)
 }
 
 
+# Each language's faults on lines of its own, and none in comments, strings, logging, printing,
+# or after a condition whose body stands on its line (the enum's values come from src/).
+OPERATOR_FILES = {
+    "src/kinds.h": "enum class Kind { File, Folder, Link };\n",
+    "ops.cpp": "int f(int a, int b, bool c)\n{\n    if (a == b && !c)\n        return 1;\n"
+               "    // if (a < b) return 2;\n    qCWarning(log, \"a < b: %d\", a);\n"
+               "    const char *s = \"a >= b || c\";\n    while (a >= b || errno == ENOENT)\n"
+               "        continue;\n    if (a < b) throw Kind::Link;\n    return c ? true : false;\n}\n",
+    "ops.sh": '#!/bin/bash\n[[ -z "$a" ]] || fail "no a"\n[[ "$b" == x && $# -eq 2 ]] || exit 1\n'
+              'echo "not planted -z here"\ncp -R --preserve "$from" "${to[@]}"\n'
+              '[[ ${#list[@]} -eq 0 ]] || exit 2\nrm -f "$x" # not -z\n',
+    "ops.py": "def f(a, b):\n    if a < b and not b:\n        return True\n    # a == b\n"
+              "    print(\"a == b\")\n    if x in y:\n        raise ValueError\n    for x in y:\n"
+              "        continue\n",
+    "rule.cmake": 'if(NOT a STREQUAL "" OR b)\n    message(FATAL_ERROR "no")\nendif()\n',
+}
+OPERATOR_FAULTS = """\
+ops.cpp:3: == to !=: if (a == b && !c)  ->  if (a != b && !c)
+ops.cpp:3: && to ||: if (a == b && !c)  ->  if (a == b || !c)
+ops.cpp:3: negation dropped: if (a == b && !c)  ->  if (a == b && c)
+ops.cpp:3: condition forced true: if (a == b && !c)  ->  if (true)
+ops.cpp:3: condition forced false: if (a == b && !c)  ->  if (false)
+ops.cpp:4: return guard removed: return 1;  ->  ;
+ops.cpp:8: == to !=: while (a >= b || errno == ENOENT)  ->  while (a >= b || errno != ENOENT)
+ops.cpp:8: >= to >: while (a >= b || errno == ENOENT)  ->  while (a > b || errno == ENOENT)
+ops.cpp:8: || to &&: while (a >= b || errno == ENOENT)  ->  while (a >= b && errno == ENOENT)
+ops.cpp:8: ENOENT to neighbour: while (a >= b || errno == ENOENT)  ->  while (a >= b || errno == ENOTDIR)
+ops.cpp:10: < to <=: if (a < b) throw Kind::Link;  ->  if (a <= b) throw Kind::Link;
+ops.cpp:10: Kind::Link to Kind::File: if (a < b) throw Kind::Link;  ->  if (a < b) throw Kind::File;
+ops.cpp:10: condition forced true: if (a < b) throw Kind::Link;  ->  if (true) throw Kind::Link;
+ops.cpp:10: condition forced false: if (a < b) throw Kind::Link;  ->  if (false) throw Kind::Link;
+ops.cpp:10: throw guard removed: if (a < b) throw Kind::Link;  ->  if (a < b) ;
+ops.cpp:11: true to false: return c ? true : false;  ->  return c ? false : false;
+ops.cpp:11: false to true: return c ? true : false;  ->  return c ? true : true;
+ops.py:2: < to <=: if a < b and not b:  ->  if a <= b and not b:
+ops.py:2: and to or: if a < b and not b:  ->  if a < b or not b:
+ops.py:2: not dropped: if a < b and not b:  ->  if a < b and b:
+ops.py:2: condition forced true: if a < b and not b:  ->  if True:
+ops.py:2: condition forced false: if a < b and not b:  ->  if False:
+ops.py:3: True to False: return True  ->  return False
+ops.py:3: return guard removed: return True  ->  pass
+ops.py:6: in to not in: if x in y:  ->  if x not in y:
+ops.py:6: condition forced true: if x in y:  ->  if True:
+ops.py:6: condition forced false: if x in y:  ->  if False:
+ops.py:7: raise guard removed: raise ValueError  ->  pass
+ops.sh:2: || guard dropped: [[ -z "$a" ]] || fail "no a"  ->  [[ -z "$a" ]]
+ops.sh:2: -z to -n: [[ -z "$a" ]] || fail "no a"  ->  [[ -n "$a" ]] || fail "no a"
+ops.sh:2: expansion unquoted: [[ -z "$a" ]] || fail "no a"  ->  [[ -z $a ]] || fail "no a"
+ops.sh:3: || guard dropped: [[ "$b" == x && $# -eq 2 ]] || exit 1  ->  [[ "$b" == x && $# -eq 2 ]]
+ops.sh:3: == to !=: [[ "$b" == x && $# -eq 2 ]] || exit 1  ->  [[ "$b" != x && $# -eq 2 ]] || exit 1
+ops.sh:3: -eq to -ne: [[ "$b" == x && $# -eq 2 ]] || exit 1  ->  [[ "$b" == x && $# -ne 2 ]] || exit 1
+ops.sh:3: expansion unquoted: [[ "$b" == x && $# -eq 2 ]] || exit 1  ->  [[ $b == x && $# -eq 2 ]] || exit 1
+ops.sh:5: expansion unquoted: cp -R --preserve "$from" "${to[@]}"  ->  cp -R --preserve $from "${to[@]}"
+ops.sh:5: expansion unquoted: cp -R --preserve "$from" "${to[@]}"  ->  cp -R --preserve "$from" ${to[@]}
+ops.sh:5: flag -R dropped: cp -R --preserve "$from" "${to[@]}"  ->  cp --preserve "$from" "${to[@]}"
+ops.sh:5: flag --preserve dropped: cp -R --preserve "$from" "${to[@]}"  ->  cp -R "$from" "${to[@]}"
+ops.sh:6: || guard dropped: [[ ${#list[@]} -eq 0 ]] || exit 2  ->  [[ ${#list[@]} -eq 0 ]]
+ops.sh:6: -eq to -ne: [[ ${#list[@]} -eq 0 ]] || exit 2  ->  [[ ${#list[@]} -ne 0 ]] || exit 2
+ops.sh:7: expansion unquoted: rm -f "$x" # not -z  ->  rm -f $x # not -z
+ops.sh:7: flag -f dropped: rm -f "$x" # not -z  ->  rm "$x" # not -z
+rule.cmake:1: OR to AND: if(NOT a STREQUAL "" OR b)  ->  if(NOT a STREQUAL "" AND b)
+rule.cmake:1: NOT dropped: if(NOT a STREQUAL "" OR b)  ->  if(a STREQUAL "" OR b)
+rule.cmake:1: STREQUAL to STRLESS: if(NOT a STREQUAL "" OR b)  ->  if(NOT a STRLESS "" OR b)
+rule.cmake:2: FATAL_ERROR to WARNING: message(FATAL_ERROR "no")  ->  message(WARNING "no")
+"""
+
+
+def operator_faults():
+    """Every fault each line of the operator files could take, against the list above."""
+    root = tempfile.mkdtemp()
+    try:
+        for name, text in OPERATOR_FILES.items():
+            os.makedirs(os.path.dirname(os.path.join(root, name)), exist_ok=True)
+            with open(os.path.join(root, name), "w", encoding="utf-8") as file:
+                file.write(text)
+        with open(os.path.join(root, "map"), "w", encoding="utf-8") as file:
+            file.write("")
+        result = subprocess.run(plant(root, "--list", "--every", "ops.cpp", "ops.py", "ops.sh",
+                                      "rule.cmake"), capture_output=True, text=True)
+    finally:
+        shutil.rmtree(root)
+    listed = [line.rsplit("  [", 1)[0] for line in result.stdout.splitlines()[:-1]]
+    expected = OPERATOR_FAULTS.splitlines()
+    problems = [f"not offered: {fault}" for fault in expected if fault not in listed]
+    problems += [f"offered too: {fault}" for fault in listed if fault not in expected]
+    return problems, result.stdout + result.stderr
+
+
 def make_project():
     root = tempfile.mkdtemp()
     for name, text in FILES.items():
@@ -132,6 +220,8 @@ ROWS = [
 ]
 
 rows = Rows()
+problems, said = operator_faults()
+rows.row("each language's faults, and none where nothing runs", problems, said)
 for name, row in ROWS:
     root = make_project()
     try:
