@@ -10,6 +10,8 @@ Usage:
   scripts/plant-faults.py                      the lines changed since HEAD~1 (committed or not)
   scripts/plant-faults.py --base main          the lines changed since main
   scripts/plant-faults.py FILE|FOLDER ...      every line of those files
+  scripts/plant-faults.py --base main FILE|FOLDER ...
+                                               the lines changed since main, in those files
   scripts/plant-faults.py --sample 100 src scripts cmake
                                                a hundred faults spread over every file named
 Options: --build DIR (default build/), --timeout SECONDS a test (default 120), --seed N,
@@ -453,7 +455,7 @@ def judge(fault, tests, build, targets, built, timeout, log):
 def main():
     parser = argparse.ArgumentParser(usage=__doc__.split("Usage:")[1].split("Options:")[0])
     parser.add_argument("files", nargs="*")
-    parser.add_argument("--base", default="HEAD~1")
+    parser.add_argument("--base", default=None)
     parser.add_argument("--root", default=ROOT)
     parser.add_argument("--build", default=None)
     parser.add_argument("--map", default=os.path.join(os.path.dirname(__file__),
@@ -472,8 +474,15 @@ def main():
     if os.path.isdir(build):
         put_back_after_a_kill(journal)
 
-    lines = (named_files(root, options.files) if options.files
-             else changed_lines(root, options.base))
+    if not options.files:
+        lines = changed_lines(root, options.base or "HEAD~1")
+    elif options.base:
+        # The change's lines within the files named.
+        named = named_files(root, options.files)
+        lines = {path: wanted for path, wanted in changed_lines(root, options.base).items()
+                 if path in named}
+    else:
+        lines = named_files(root, options.files)
     enums = enum_neighbours(root)
     every = options.list and options.every
     by_file = {path: faults_in(root, path, wanted, enums, options.seed, every)

@@ -202,7 +202,24 @@ def stopped_by(root, stop):
     return problems + unchanged(root, ["slow.sh"]), said
 
 
+def changed_lines_of_named_files(root):
+    """With --base and files named: the lines the change touched, in those files alone."""
+    git = ["git", "-C", root, "-c", "user.name=t", "-c", "user.email=t@t"]
+    subprocess.run(git + ["init", "-q"], check=True)
+    subprocess.run(git + ["add", "-A"], check=True)
+    subprocess.run(git + ["commit", "-qm", "start"], check=True)
+    for name in ("guarded.sh", "slow.sh"):
+        with open(os.path.join(root, name), "a", encoding="utf-8") as file:
+            file.write('[ -n "$2" ] || exit 4\n')
+    result = subprocess.run(plant(root, "--list", "--base", "HEAD", "guarded.sh"),
+                            capture_output=True, text=True)
+    listed = [line.split(": ")[0] for line in result.stdout.splitlines()[:-1]]
+    return ([] if listed == ["guarded.sh:3"] else [f"listed {listed}, not guarded.sh:3 alone"],
+            result.stdout + result.stderr)
+
+
 ROWS = [
+    ("the change's lines in the files named, no others", changed_lines_of_named_files),
     ("a guarded line is caught",
      lambda root: run_rows(root, 60, ["guarded.sh"], ["caught guarded.sh:2:",
                                                      "planted 1: caught 1, survived 0"])),
