@@ -10,8 +10,8 @@
 # does, with nothing of this shell's environment; finds its process and its windows
 # (scripts/macos-app-windows.swift, compiled once with swiftc); after START_SECONDS (default 10)
 # it must still run, have a window on screen, an application menu in the Mac's own Russian (read
-# through System Events), and have loaded every Qt library from its own bundle. Takes a picture of the screen into PICTURE, if given (also when no process shows),
-# then quits the program.
+# through System Events), and have loaded every Qt library from its own bundle. Takes a picture
+# of the screen into PICTURE, if given (also when no process shows), then quits the program.
 # Usage: scripts/check-macos-start.sh developer-id|ad-hoc ZIP [PICTURE]
 # Runs under macOS's /bin/bash 3.2.
 set -euo pipefail
