@@ -328,7 +328,8 @@ row "strip, sign inside out, verify, zip" "$signing" "$status" "$output"
 # macOS runs these with /bin/bash 3.2: nothing from bash 4 or later.
 bash4='declare -A|local -A|typeset -A|mapfile|readarray|coproc|\$\{[A-Za-z_]+(,,?|\^\^?)\}|;;&|\|&|&>>|shopt -s (globstar|lastpipe)|\[-1\]'
 for script in package-macos.sh check-macos-bundle.sh sign-macos-bundle.sh notarize-macos.sh \
-    install-qt-macos.sh check-macos-start.sh import-macos-certificate.sh; do
+    install-qt-macos.sh check-macos-start.sh import-macos-certificate.sh \
+    ../tests/window/run-macos.sh; do
     if bash -n "$scripts/$script" &&
         ! grep -Ev '^[[:space:]]*#' "$scripts/$script" | grep -E "$bash4"; then
         row "$script has nothing from bash 4" ok

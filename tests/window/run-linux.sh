@@ -12,4 +12,4 @@ done
 # dbus-daemon cannot raise its file limit without privileges a container may lack; it says so on
 # every start, which is noise here.
 exec xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
-    dbus-run-session -- /usr/bin/python3 "$here/atspi_driver.py" "$@" 2> >(grep -v 'Failed to set fd limit' >&2)
+    dbus-run-session -- /usr/bin/python3 "$here/driver.py" linux "$@" 2> >(grep -v 'Failed to set fd limit' >&2)

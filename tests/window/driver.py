@@ -1,0 +1,312 @@
+#!/usr/bin/env python3
+"""Drives the finished window as a screen reader or an automation script does, through every row
+of scenarios.json: the built app started in a throw-away home, with a stand-in Excel; controls
+found by role and accessible name, pressed, texts read; the disk checked after each step. On a
+failure it prints the window's whole accessible tree and the app's own output.
+
+The platform's accessibility interface is a backend's: AT-SPI on Linux (atspi_backend.py, under
+Debian's own Python, inside run-linux.sh's virtual display and session bus), the macOS
+accessibility API on a Mac (ax_backend.py, through a small Swift helper, from run-macos.sh).
+Both hand this driver the same plain tree of nodes.
+
+Usage: driver.py linux|mac APP MANIFEST [ROW-NAME-PART]
+"""
+
+import json
+import os
+import re
+import shutil
+import statistics
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+from rows import Rows  # noqa: E402
+
+from accessible import WAIT, Failure, button, dump, shown  # noqa: E402
+
+ADDIN = "5e2a7c41-0b93-4d68-a1f7-92c4e0d3b815.manifest.xml"
+SIDELOAD = "Library/Containers/com.microsoft.Excel/Data/Documents/wef"
+BACKUPS = "Library/Application Support/Brimo/ExcelInstaller/backups"
+REMOVAL = "Удалить подключение"
+CONNECT = "Подключить к Excel"
+
+
+# ---------------------------------------------------------------------------------------------
+# One row.
+
+
+class Scene:
+    def __init__(self, row, table, backend, app_path, manifest):
+        self.row, self.table, self.backend = row, table, backend
+        self.home = os.path.realpath(tempfile.mkdtemp(prefix="window-scenario-"))
+        with open(manifest, "rb") as file:
+            self.bundled = file.read()
+        # Our add-in as an earlier release shipped it: another version, the same identifier.
+        self.earlier = re.sub(rb"<Version>[^<]*</Version>", b"<Version>0.9.0.1</Version>",
+                              self.bundled, count=1)
+        self.foreign = b"<?xml version=\"1.0\"?><OfficeApp><Id>another</Id></OfficeApp>\n"
+        self.kinds = {"bundled": self.bundled, "earlier": self.earlier, "foreign": self.foreign}
+        self.app_path = app_path
+        self.output = self.path("app-output.txt")
+        self.figures = {}
+        self.pressed_connect = None
+
+    def path(self, *parts):
+        return os.path.join(self.home, *parts)
+
+    def tree(self):
+        return self.backend.tree(self)
+
+    def prepare(self):
+        if self.earlier == self.bundled:
+            raise Failure("the bundled manifest states no version to change")
+        self.backend.prepare(self)
+        if self.row["before"] != "nothing":
+            os.makedirs(self.path(SIDELOAD))
+            with open(self.path(SIDELOAD, ADDIN), "wb") as file:
+                file.write(self.kinds[self.row["before"]])
+
+    def start(self):
+        started = time.time()
+        self.backend.start(self)
+        self.wait_for(lambda: shown(self.tree(), "push button"), "the window's buttons")
+        self.figures["open to window"] = time.time() - started
+
+    def wait_for(self, condition, what):
+        deadline = time.time() + WAIT
+        while True:
+            try:
+                result = condition()
+                if result:
+                    return result
+            except Failure:
+                if time.time() >= deadline:
+                    raise
+            if time.time() >= deadline:
+                raise Failure(f"waited {WAIT} s for {what}")
+            time.sleep(0.1)
+
+    # -- steps
+
+    def step(self, step):
+        if "press" in step:
+            target = self.wait_for(lambda: button(self.tree(), step["press"]),
+                                   f"«{step['press']}»")
+            if step["press"] == CONNECT:
+                self.pressed_connect = time.time()
+            target.press()
+        elif "alert" in step:
+            self.answer_alert(step["alert"])
+        elif "keys" in step:
+            self.backend.keys(self, step["keys"])
+        elif "check" in step:
+            self.settle(step["check"])
+
+    def answer_alert(self, answer):
+        expected = self.table["alert"]
+
+        def alert():
+            found = shown(self.tree(), "alert")
+            return found[0] if found else None
+
+        box = self.wait_for(alert, "the removal alert")
+        if box.name != expected["title"]:
+            raise Failure(f"the alert is titled «{box.name}»")
+        labels = [n.name for n in shown(box, "label")]
+        for text in (expected["text"], expected["informative"]):
+            if text not in labels:
+                raise Failure(f"the alert does not say «{text}»: {labels}")
+        self.wait_for(lambda: button(alert(), answer), f"«{answer}»").press()
+        self.wait_for(lambda: alert() is None, "the alert to close")
+
+    # -- checks
+
+    def settle(self, check):
+        """Waits until every part of the check holds; fails with the parts that do not."""
+        deadline = time.time() + WAIT
+        while True:
+            try:
+                problems = self.problems(check)
+            except Failure as unreadable:  # a window closing, say: asked again
+                problems = [str(unreadable)]
+            if not problems or time.time() >= deadline:
+                break
+            time.sleep(0.2)
+        if problems:
+            raise Failure("; ".join(problems))
+        if self.pressed_connect and check.get("texts", "").startswith("installed"):
+            self.figures["connect to connected"] = time.time() - self.pressed_connect
+            self.pressed_connect = None
+
+    def problems(self, check):
+        problems = []
+        if "running" in check:
+            running, status = self.backend.running(self)
+            if running != check["running"]:
+                problems.append("the app runs" if running else "the app has ended")
+            if not running:
+                if status != 0:
+                    problems.append(f"the app ended with {status}")
+                return problems
+        root = self.tree()
+        labels = [n.name for n in shown(root, "label")]
+        buttons = {n.name: n for n in shown(root, "push button")}
+        if "texts" in check:
+            for text in self.table["texts"][check["texts"]]:
+                if text not in labels:
+                    problems.append(f"no text «{text}»")
+        if "primary" in check and check["primary"] not in buttons:
+            problems.append(f"no button «{check['primary']}» (buttons: {sorted(buttons)})")
+        if "enabled" in check and check.get("primary") in buttons:
+            if buttons[check["primary"]].enabled != check["enabled"]:
+                problems.append(f"«{check['primary']}» is "
+                                f"{'enabled' if not check['enabled'] else 'disabled'}")
+        if "removal" in check and (REMOVAL in buttons) != check["removal"]:
+            problems.append("the removal button " +
+                            ("is missing" if check["removal"] else "is shown"))
+        if "addin" in check:
+            problems += self.addin_problems(check["addin"])
+        if "backups" in check:
+            problems += self.backup_problems(check["backups"])
+        if "excelStarted" in check and self.backend.excel_started(self) != check["excelStarted"]:
+            problems.append("the stand-in Excel was " +
+                            ("not started" if check["excelStarted"] else "started"))
+        if check.get("menuBar") is False and shown(root, "menu bar"):
+            problems.append("a menu bar is shown")
+        if "clipboard" in check:
+            clipboard = self.backend.clipboard(self)
+            if clipboard != check["clipboard"]:
+                problems.append(f"the clipboard holds {clipboard!r}")
+        if check.get("shown") == "log folder":
+            expected = "file://" + os.path.dirname(self.backend.log_file(self.home))
+            asked = self.backend.shown_in_file_manager(self)
+            if asked != [expected]:
+                problems.append(f"the file manager was asked to show {asked}, not {expected}")
+        problems += [f"a {n.role} without a name" for n in shown(root)
+                     if n.role in ("label", "push button") and not n.name.strip()]
+        return problems
+
+    def addin_problems(self, kind):
+        folder = self.path(SIDELOAD)
+        entries = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+        if kind == "nothing":
+            return [] if not entries else [f"the sideload folder holds {entries}"]
+        if entries != [ADDIN]:
+            return [f"the sideload folder holds {entries}, not the add-in alone"]
+        with open(os.path.join(folder, ADDIN), "rb") as file:
+            if file.read() != self.kinds[kind]:
+                return [f"the add-in's file is not the {kind} manifest"]
+        return []
+
+    def backup_problems(self, kinds):
+        folder = self.path(BACKUPS)
+        names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+        held = []
+        for name in names:
+            with open(os.path.join(folder, name), "rb") as file:
+                content = file.read()
+            held.append(next((k for k, v in self.kinds.items() if v == content), name))
+        return [] if sorted(held) == sorted(kinds) else [f"the backups are {held}, not {kinds}"]
+
+    def support_log_problems(self):
+        return [] if os.path.exists(self.backend.log_file(self.home)) else [
+            "the support log is not in the throw-away home"]
+
+
+def places_in(home, backend):
+    """What the installer could change in a home, as it stands: the add-in's folder, the
+    backups and the support log's folder, each entry with its size and time."""
+    state = {}
+    for place in (SIDELOAD, BACKUPS, os.path.dirname(backend.log_file(home))):
+        folder = os.path.join(home, place)
+        if not os.path.isdir(folder):
+            state[place] = None
+            continue
+        state[place] = {}
+        for name in sorted(os.listdir(folder)):
+            info = os.lstat(os.path.join(folder, name))
+            state[place][name] = (info.st_size, info.st_mtime_ns)
+    return state
+
+
+def run_row(number, row, table, backend, app_path, manifest):
+    """None, or what went wrong, with the accessible tree and the app's output; and the row's
+    figures. The home of whoever runs the driver must come out of it as it went in: the driver
+    is safe to run on a maintainer's own computer."""
+    real_home = os.path.expanduser("~")
+    before = places_in(real_home, backend)
+    scene = Scene(row, table, backend, app_path, manifest)
+    try:
+        scene.prepare()
+        scene.start()
+        for index, step in enumerate(row["steps"], 1):
+            try:
+                scene.step(step)
+            except Failure as failure:
+                raise Failure(f"step {index} {json.dumps(step, ensure_ascii=False)}: {failure}")
+        problems = scene.support_log_problems()
+        if places_in(real_home, backend) != before:
+            problems.append(f"the real home ({real_home}) changed: {places_in(real_home, backend)}")
+        if problems:
+            raise Failure("; ".join(problems))
+        return None, scene.figures
+    except Failure as failure:
+        try:
+            tree = dump(scene.tree()) if backend.running(scene)[0] else "(ended)"
+        except Failure as unreadable:
+            tree = f"(not readable: {unreadable})"
+        output = ""
+        if os.path.exists(scene.output):
+            with open(scene.output, encoding="utf-8", errors="replace") as file:
+                output = file.read()
+        return (f"{failure}\n  the accessible tree:\n{tree}\n  the app said:\n{output}" +
+                backend.after_failure(scene)), scene.figures
+    finally:
+        backend.picture(scene, number)
+        backend.stop(scene)
+        shutil.rmtree(scene.home, ignore_errors=True)
+
+
+def load_backend(name):
+    if name == "linux":
+        import atspi_backend
+        return atspi_backend.Backend()
+    if name == "mac":
+        import ax_backend
+        return ax_backend.Backend()
+    sys.exit(__doc__.split("Usage:")[1].strip())
+
+
+def main():
+    if len(sys.argv) < 4:
+        sys.exit("usage: " + __doc__.split("Usage:")[1].strip())
+    backend = load_backend(sys.argv[1])
+    app_path, manifest = sys.argv[2], sys.argv[3]
+    only = sys.argv[4] if len(sys.argv) > 4 else ""
+    with open(os.path.join(HERE, "scenarios.json"), encoding="utf-8") as file:
+        table = json.load(file)
+    rows, figures = Rows(), {}
+    for number, row in enumerate(table["rows"], 1):
+        if only not in row["name"] or backend.platform not in row.get("platforms",
+                                                                         [backend.platform]):
+            continue
+        started = time.time()
+        problem, found = run_row(number, row, table, backend, app_path, manifest)
+        for name, seconds in found.items():
+            figures.setdefault(name, []).append(seconds)
+        after = f" ({time.time() - started:.1f} s)"
+        rows.row(row["name"], [problem] if problem else [], after=after)
+        backend.summary(f"| {'PASS' if not problem else 'FAIL'} | {row['name']} |{after} |")
+    for name, seconds in figures.items():
+        line = (f"{name}: median {statistics.median(seconds):.2f} s, most "
+                f"{max(seconds):.2f} s, over {len(seconds)} rows")
+        print(line)
+        backend.summary(f"| figure | {line} | |")
+    rows.finish()
+
+
+if __name__ == "__main__":
+    main()
