@@ -31,7 +31,7 @@ two="$scratch/two-bundles.zip"
 (cd "$scratch/bundle" && python3 -m zipfile -c "$two" "Бримо AI.app" "Другое.app")
 archive="$zip" # what the next case starts
 export MACOS_TOOLS_LOG="$scratch/tools.log" MACOS_TOOLS_STATE="$scratch/state"
-picture="$scratch/picture.png"
+picture="$scratch/the screen.png" # a space, as in a folder a maintainer names
 
 # check NAME MODE OUTCOME PRINTED CALLED NOT_CALLED [VARIABLE=VALUE ...]: PRINTED holds what the
 # output must hold, a line each; CALLED is a tool's name ("$ open"), NOT_CALLED names, each
