@@ -24,6 +24,7 @@ killed, its next start puts back what the kill left (the journal in the build fo
 
 import argparse
 import base64
+import fcntl
 import json
 import os
 import random
@@ -471,8 +472,17 @@ def main():
     root = os.path.abspath(options.root)
     build = os.path.abspath(options.build or os.path.join(root, "build"))
     journal = os.path.join(build, "plant-faults.journal")
-    if os.path.isdir(build):
-        put_back_after_a_kill(journal)
+    # One run a tree: two would plant in each other's files and put back each other's faults.
+    # A list plants nothing and may look while another run plants.
+    tree_lock = os.open(root, os.O_RDONLY)
+    try:
+        fcntl.flock(tree_lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except BlockingIOError:
+        if not options.list:
+            sys.exit(f"plant-faults: another run is planting faults in {root}; let it end first")
+    else:
+        if os.path.isdir(build):
+            put_back_after_a_kill(journal)
 
     if not options.files:
         lines = changed_lines(root, options.base or "HEAD~1")

@@ -183,7 +183,14 @@ def stopped_by(root, stop):
         process.kill()
         return ["the fault was never planted"], process.communicate()[0]
     time.sleep(1)  # the test is under way
-    if stop == "kill":
+    if stop == "second run":
+        second = subprocess.run(plant(root, "guarded.sh"), capture_output=True, text=True)
+        os.killpg(process.pid, signal.SIGINT)
+        said = process.communicate(timeout=20)[0] + second.stdout + second.stderr
+        problems = [] if second.returncode != 0 and "another run is planting faults" in \
+            second.stderr else ["a second run went ahead"]
+        problems += unchanged(root, ["guarded.sh"])
+    elif stop == "kill":
         os.killpg(process.pid, signal.SIGKILL)
         said = process.communicate()[0]
         again = subprocess.run(plant(root, "--list", "guarded.sh"), capture_output=True,
@@ -234,6 +241,7 @@ ROWS = [
      lambda root: run_rows(root, 2, ["slow.sh"], ["caught slow.sh:2:", "caught 1"])),
     ("put back after Ctrl+C while a test runs", lambda root: stopped_by(root, "interrupt")),
     ("put back by the next start after a kill", lambda root: stopped_by(root, "kill")),
+    ("a second run on the same tree is refused", lambda root: stopped_by(root, "second run")),
 ]
 
 rows = Rows()
