@@ -72,11 +72,12 @@ class Scene:
     def start(self):
         started = time.time()
         self.backend.start(self)
-        self.wait_for(lambda: shown(self.tree(), "push button"), "the window's buttons")
+        # A first start under a sanitizer, on a busy machine, takes longer than a press.
+        self.wait_for(lambda: shown(self.tree(), "push button"), "the window's buttons", 3 * WAIT)
         self.figures["open to window"] = time.time() - started
 
-    def wait_for(self, condition, what):
-        deadline = time.time() + WAIT
+    def wait_for(self, condition, what, seconds=WAIT):
+        deadline = time.time() + seconds
         while True:
             try:
                 result = condition()
@@ -86,7 +87,7 @@ class Scene:
                 if time.time() >= deadline:
                     raise
             if time.time() >= deadline:
-                raise Failure(f"waited {WAIT} s for {what}")
+                raise Failure(f"waited {seconds} s for {what}")
             time.sleep(0.1)
 
     # -- steps
