@@ -10,9 +10,18 @@ import subprocess
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 from accessible import WAIT, Failure, Node  # noqa: E402
+
+
+def pressing(node):
+    def press():
+        try:
+            node.do_action(0)
+        except GLib.GError as gone:
+            raise Failure(f"the {node.get_role_name()} could not be pressed: {gone.message}")
+    return press
 
 
 def snapshot(node):
@@ -26,7 +35,7 @@ def snapshot(node):
                 enabled=states.contains(Atspi.StateType.ENABLED),
                 showing=states.contains(Atspi.StateType.SHOWING),
                 focused=states.contains(Atspi.StateType.FOCUSED), children=children,
-                press=(lambda: node.do_action(0)) if node.get_n_actions() else None)
+                press=pressing(node) if node.get_n_actions() else None)
 
 
 class Backend:
@@ -70,12 +79,15 @@ class Backend:
                                              stderr=subprocess.STDOUT, start_new_session=True)
 
     def tree(self, scene):
-        desktop = Atspi.get_desktop(0)
-        for i in range(desktop.get_child_count()):
-            app = desktop.get_child_at_index(i)
-            if app is not None and app.get_process_id() == scene.process.pid \
-                    and app.get_child_count() > 0:
-                return snapshot(app)
+        try:
+            desktop = Atspi.get_desktop(0)
+            for i in range(desktop.get_child_count()):
+                app = desktop.get_child_at_index(i)
+                if app is not None and app.get_process_id() == scene.process.pid \
+                        and app.get_child_count() > 0:
+                    return snapshot(app)
+        except GLib.GError as changed:  # an element gone while it was read: read it again
+            raise Failure(f"the tree changed while it was read: {changed.message}")
         raise Failure("the app shows no accessible window")
 
     def running(self, scene):
