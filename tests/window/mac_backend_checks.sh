@@ -34,9 +34,8 @@ unset GITHUB_STEP_SUMMARY SCENARIO_PICTURES
 
 # drive [ROW-NAME-PART]: the Mac rows, as the driver runs them on a Mac.
 drive() {
-    HOME="$real" xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
-        dbus-run-session -- /usr/bin/python3 "$here/driver.py" mac "$bundle" \
-        "$bundle/Contents/Resources/manifest.xml" "$@" 2>&1 | grep -v 'dbus-daemon'
+    HOME="$real" "$here/with-display.sh" /usr/bin/python3 "$here/driver.py" mac "$bundle" \
+        "$bundle/Contents/Resources/manifest.xml" "$@" 2>&1
 }
 
 status=0
