@@ -74,6 +74,7 @@ private slots:
     void greenReadsInEveryAppearance();
     void theIconFitsTheScreen_data();
     void theIconFitsTheScreen();
+    void theWindowIconHasEveryDesktopSize();
 };
 
 void AppearanceTest::initTestCase()
@@ -311,6 +312,25 @@ void AppearanceTest::theIconFitsTheScreen()
         QCOMPARE(drawn.size(), expected.size());
         QVERIFY2(difference(drawn, expected).isEmpty(), qPrintable(difference(drawn, expected)));
     }
+}
+
+// The window's icon, which the desktop shows in its task switcher and title bar, offers a picture
+// for each size a desktop asks for, each of the size its name says.
+void AppearanceTest::theWindowIconHasEveryDesktopSize()
+{
+#ifdef Q_OS_MACOS
+    QSKIP("a Mac shows the bundle's icon, not the window's");
+#endif
+    const QStringList files = Resources::windowIconFiles();
+    QStringList sizes;
+    for (const QString &file : files) {
+        const QImage picture(file);
+        const QString size = QFileInfo(file).completeBaseName().section(u'-', 1);
+        QCOMPARE(picture.size(), QSize(size.toInt(), size.toInt()));
+        sizes.append(size);
+    }
+    for (const char *size : {"16", "24", "32", "48", "64", "128", "256"})
+        QVERIFY2(sizes.contains(QLatin1String(size)), qPrintable(sizes.join(u' ')));
 }
 
 QTEST_MAIN(AppearanceTest)
