@@ -16,7 +16,7 @@ export PATH="$here/tools:$PATH"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export MACOS_TOOLS_LOG="$scratch/tools.log" MACOS_TOOLS_STATE="$scratch/state"
-export SECURITY_P12="$scratch/expected.p12" TMPDIR="$scratch/tmp"
+export SECURITY_P12="$scratch/expected.p12" TMPDIR="$scratch/temporary files"
 head -c 1500 /dev/urandom >"$SECURITY_P12"
 mkdir "$TMPDIR"
 identity="Developer ID Application: Бримо (TEAM123456)"
@@ -24,7 +24,8 @@ keychain="$scratch/job keychains/signing.keychain-db"
 mkdir -p "$(dirname "$keychain")"
 
 # check NAME PASSWORD OUTCOME PRINTED [VARIABLE=VALUE ...]: the .p12's password is PASSWORD and
-# the import is handed it (or what the VARIABLEs set instead).
+# the import is handed it (or what the VARIABLEs set instead). A passing import runs every
+# command of security -i without an error.
 check() {
     local name="$1" password="$2" outcome="$3" printed="$4" status=0 output result=
     shift 4
@@ -44,11 +45,14 @@ check() {
         result="the password stood on a command line: $started"
     elif [[ -z "$result" ]] && find "$TMPDIR" -mindepth 1 | grep -q .; then
         result="left behind: $(find "$TMPDIR" -mindepth 1)"
+    elif [[ -z "$result" && "$outcome" == passes && "$output" == *": returned "* ]]; then
+        result="a command of security -i failed"
     elif [[ -z "$result" && "$outcome" == passes ]]; then
-        local searched
+        local searched expected
         searched=$(security list-keychains -d user)
-        [[ "$searched" == *"\"$keychain\""*"login.keychain-db"* ]] ||
-            result="the keychain is not first on the search list, the login one after it: $searched"
+        expected=$(printf '    "%s"\n    "%s"' "$keychain" "/Users/Jane Doe/Library/Keychains/login.keychain-db")
+        [[ "$searched" == "$expected" ]] ||
+            result="the search list is not the keychain, then the login one: $searched"
     fi
     row "$name" "${result:-ok}" "$status" "$output"
 }

@@ -22,7 +22,8 @@ trap 'rm -rf "$scratch"' EXIT
 app="$scratch/Бримо AI.app"
 mkdir -p "$app/Contents/MacOS"
 echo program >"$app/Contents/MacOS/Бримо AI"
-zip="$scratch/brimo-excel-installer-macos.zip"
+mkdir "$scratch/the release"
+zip="$scratch/the release/brimo-excel-installer-macos.zip" # a space, as a maintainer's folder may
 export MACOS_TOOLS_LOG="$scratch/tools.log" MACOS_TOOLS_STATE="$scratch/state"
 export TMPDIR="$scratch/tmp"
 mkdir "$TMPDIR"
