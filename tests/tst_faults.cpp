@@ -299,6 +299,8 @@ private slots:
     void aFileSavedWhileAHiddenFileComesBackStays();
     void theAddinsNameIsNeverOpenedThroughALink_data();
     void theAddinsNameIsNeverOpenedThroughALink();
+    void aFolderLinkTheGuardCouldNotSeeIsRefusedAsOne_data();
+    void aFolderLinkTheGuardCouldNotSeeIsRefusedAsOne();
     void aFileReturnedToItsNameIsSynced();
 
 private:
@@ -911,6 +913,42 @@ void FaultTest::theAddinsNameIsNeverOpenedThroughALink()
         QVERIFY2(line.contains(QStringLiteral("O_NOFOLLOW")), qPrintable(line));
     }
     QVERIFY(opens > 0 || before == Before::Nothing);
+}
+
+// A folder that is a link, where the guard could not read its attributes (the first look at it
+// fails, as on a flaky network volume), is refused when it is opened, with the same words as a
+// link the guard saw, and nothing outside is touched.
+void FaultTest::aFolderLinkTheGuardCouldNotSeeIsRefusedAsOne_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("backupFolder"); // else the add-in folder
+    QTest::newRow("install, the add-in folder") << QStringLiteral("install") << false;
+    QTest::newRow("remove, the add-in folder") << QStringLiteral("remove") << false;
+    QTest::newRow("install, the backup folder") << QStringLiteral("install") << true;
+}
+
+void FaultTest::aFolderLinkTheGuardCouldNotSeeIsRefusedAsOne()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, backupFolder);
+    TempHome home;
+    const QString folder = backupFolder ? home.backupDirectory() : home.targetDirectory();
+    const QString outside = home.path() + QStringLiteral("/outside");
+    QDir().mkpath(outside);
+    if (backupFolder)
+        prepare(home, Before::EarlierRelease);
+    QDir().mkpath(QFileInfo(folder).path());
+    QVERIFY(QFile::link(outside, folder));
+    const DiskSnapshot before = snapshot(home.path());
+    const QString log = logs_.filePath(QStringLiteral("unseen-link.log"));
+    QCOMPARE(runDriver(action, home.path(),
+                       straceLog(log, {QStringLiteral("-P"), folder, QStringLiteral("-e"),
+                                       QStringLiteral("inject=newfstatat:error=EIO:when=1")}))
+                 .outcome,
+             EngineMessages::redirected);
+    QVERIFY2(linesOf(log).join(u'\n').contains(QStringLiteral("(INJECTED)")),
+             "the guard's look at the folder was not the one that failed");
+    QCOMPARE(snapshot(home.path()), before);
 }
 
 // What a killed action had moved aside goes back to its name, and that change of names is on
