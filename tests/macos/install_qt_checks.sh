@@ -11,6 +11,9 @@ source "$here/rows.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/bin"
+# aqtinstall's environment goes to a temporary folder: one with a space, as a Mac's user may have.
+export TMPDIR="$scratch/temporary files"
+mkdir "$TMPDIR"
 # python3 -m venv DIR makes an environment whose python records the pip line and whose aqt
 # records its call and lays out what it would install; with NO_VENV, venv fails.
 cat >"$scratch/bin/python3" <<'STANDIN'

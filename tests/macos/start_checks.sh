@@ -159,5 +159,9 @@ fi
 archive="$two"
 check "a zip with two bundles at its top" ad-hoc fails "the zip does not hold one bundle" '' \
     '$ open;'
+archive="$scratch/cut short.zip"
+head -c 100 "$zip" >"$archive"
+check "a zip that does not unpack: said so" ad-hoc fails "ditto could not unpack $archive" '' \
+    '$ open;'
 
 finish

@@ -36,6 +36,7 @@ add_test(NAME slow COMMAND sh ${CMAKE_SOURCE_DIR}/slow_test.sh)
                      'sh "$(dirname "$0")/bare.sh"\nexit 0\n',
     "slow.sh": '#!/bin/sh\n[ -z "$1" ] || exit 1\n',
     "slow_test.sh": "sleep 30\n",
+    "unmapped.sh": '#!/bin/sh\n[ -n "$1" ] || exit 5\n',  # in no room of the map
     "map": "codes.cpp codes\nguarded.sh guard\nbare.sh guard\nslow.sh slow\n",
 }
 
@@ -230,6 +231,9 @@ ROWS = [
     ("a guarded line is caught",
      lambda root: run_rows(root, 60, ["guarded.sh"], ["caught guarded.sh:2:",
                                                      "planted 1: caught 1, survived 0"])),
+    ("a file in no room: counted as such, and no test run for it",
+     lambda root: run_rows(root, 60, ["unmapped.sh"], ["no tests unmapped.sh:2:", "(ran: none)",
+                                                      "survived 0", "no tests 1"])),
     ("a bare line is listed with the tests that ran",
      lambda root: run_rows(root, 60, ["bare.sh"], ["SURVIVED bare.sh:2:", "(ran: guard)",
                                                   "planted 1: caught 0, survived 1"])),
