@@ -298,13 +298,17 @@ def faults_in(root, path, wanted, enums, seed, every=False):
         return []
     operator, comment = OPERATORS[kind]
     found, previous = [], ""
-    in_block_comment = False
+    in_block_comment = in_text = False
     for number, line in enumerate(text.split("\n"), 1):
         code = masked(line, comment)
         if kind == "cpp":
             if in_block_comment or code.lstrip().startswith("/*"):
                 in_block_comment = "*/" not in line
                 continue
+        # A Python text over several lines (a docstring) is prose, not code.
+        if kind == "python" and (in_text or line.count('"""') % 2):
+            in_text = in_text != bool(line.count('"""') % 2)
+            continue
         arid = ARID[kind].match(line)
         if not arid and (wanted is None or number in wanted):
             candidates = [c for c in operator(line, code, previous, enums) if c[1] != line]

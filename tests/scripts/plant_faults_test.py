@@ -52,7 +52,8 @@ OPERATOR_FILES = {
     "ops.sh": '#!/bin/bash\n[[ -z "$a" ]] || fail "no a"\n[[ "$b" == x && $# -eq 2 ]] || exit 1\n'
               'echo "not planted -z here"\ncp -R --preserve "$from" "${to[@]}"\n'
               '[[ ${#list[@]} -eq 0 ]] || exit 2\nrm -f "$x" # not -z\n',
-    "ops.py": "def f(a, b):\n    if a < b and not b:\n        return True\n    # a == b\n"
+    "ops.py": 'def f(a, b):\n    """Not code: a and b\n    or a == b.\n    """\n'
+              "    if a < b and not b:\n        return True\n    # a == b\n"
               "    print(\"a == b\")\n    if x in y:\n        raise ValueError\n    for x in y:\n"
               "        continue\n",
     "rule.cmake": 'if(NOT a STREQUAL "" OR b)\n    message(FATAL_ERROR "no")\nendif()\n',
@@ -75,17 +76,17 @@ ops.cpp:10: condition forced false: if (a < b) throw Kind::Link;  ->  if (false)
 ops.cpp:10: throw guard removed: if (a < b) throw Kind::Link;  ->  if (a < b) ;
 ops.cpp:11: true to false: return c ? true : false;  ->  return c ? false : false;
 ops.cpp:11: false to true: return c ? true : false;  ->  return c ? true : true;
-ops.py:2: < to <=: if a < b and not b:  ->  if a <= b and not b:
-ops.py:2: and to or: if a < b and not b:  ->  if a < b or not b:
-ops.py:2: not dropped: if a < b and not b:  ->  if a < b and b:
-ops.py:2: condition forced true: if a < b and not b:  ->  if True:
-ops.py:2: condition forced false: if a < b and not b:  ->  if False:
-ops.py:3: True to False: return True  ->  return False
-ops.py:3: return guard removed: return True  ->  pass
-ops.py:6: in to not in: if x in y:  ->  if x not in y:
-ops.py:6: condition forced true: if x in y:  ->  if True:
-ops.py:6: condition forced false: if x in y:  ->  if False:
-ops.py:7: raise guard removed: raise ValueError  ->  pass
+ops.py:5: < to <=: if a < b and not b:  ->  if a <= b and not b:
+ops.py:5: and to or: if a < b and not b:  ->  if a < b or not b:
+ops.py:5: not dropped: if a < b and not b:  ->  if a < b and b:
+ops.py:5: condition forced true: if a < b and not b:  ->  if True:
+ops.py:5: condition forced false: if a < b and not b:  ->  if False:
+ops.py:6: True to False: return True  ->  return False
+ops.py:6: return guard removed: return True  ->  pass
+ops.py:9: in to not in: if x in y:  ->  if x not in y:
+ops.py:9: condition forced true: if x in y:  ->  if True:
+ops.py:9: condition forced false: if x in y:  ->  if False:
+ops.py:10: raise guard removed: raise ValueError  ->  pass
 ops.sh:2: || guard dropped: [[ -z "$a" ]] || fail "no a"  ->  [[ -z "$a" ]]
 ops.sh:2: -z to -n: [[ -z "$a" ]] || fail "no a"  ->  [[ -n "$a" ]] || fail "no a"
 ops.sh:2: expansion unquoted: [[ -z "$a" ]] || fail "no a"  ->  [[ -z $a ]] || fail "no a"
@@ -211,23 +212,32 @@ def stopped_by(root, stop):
 
 
 def changed_lines_of_named_files(root):
-    """With --base and files named: the lines the change touched, in those files alone."""
+    """With --base and files named: the lines the change touched, in those files alone; a file
+    git does not know yet, whole."""
     git = ["git", "-C", root, "-c", "user.name=t", "-c", "user.email=t@t"]
     subprocess.run(git + ["init", "-q"], check=True)
     subprocess.run(git + ["add", "-A"], check=True)
     subprocess.run(git + ["commit", "-qm", "start"], check=True)
-    for name in ("guarded.sh", "slow.sh"):
+    for name in ("guarded.sh", "slow.sh", "new.sh"):
         with open(os.path.join(root, name), "a", encoding="utf-8") as file:
             file.write('[ -n "$2" ] || exit 4\n')
-    result = subprocess.run(plant(root, "--list", "--base", "HEAD", "guarded.sh"),
+    result = subprocess.run(plant(root, "--list", "--base", "HEAD", "guarded.sh", "new.sh"),
                             capture_output=True, text=True)
     listed = [line.split(": ")[0] for line in result.stdout.splitlines()[:-1]]
-    return ([] if listed == ["guarded.sh:3"] else [f"listed {listed}, not guarded.sh:3 alone"],
+    expected = ["guarded.sh:3", "new.sh:1"]
+    return ([] if listed == expected else [f"listed {listed}, not {expected}"],
             result.stdout + result.stderr)
+
+
+def a_file_not_there(root):
+    result = subprocess.run(plant(root, "gone.sh"), capture_output=True, text=True)
+    return ([] if result.returncode != 0 and "no file or folder gone.sh" in result.stderr
+            else [f"exit {result.returncode}"]), result.stdout + result.stderr
 
 
 ROWS = [
     ("the change's lines in the files named, no others", changed_lines_of_named_files),
+    ("a file named that is not there: said so, nothing planted", a_file_not_there),
     ("a guarded line is caught",
      lambda root: run_rows(root, 60, ["guarded.sh"], ["caught guarded.sh:2:",
                                                      "planted 1: caught 1, survived 0"])),
