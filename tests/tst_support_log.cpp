@@ -68,6 +68,7 @@ private slots:
     void eachPathWritesItsLines_data();
     void eachPathWritesItsLines();
     void startFacts();
+    void aFullLogDropsItsOlderHalf_data();
     void aFullLogDropsItsOlderHalf();
     void theFoldersItMakesArePrivate_data();
     void theFoldersItMakesArePrivate();
@@ -283,13 +284,27 @@ void SupportLogTest::theFoldersItMakesArePrivate()
     }
 }
 
+void SupportLogTest::aFullLogDropsItsOlderHalf_data()
+{
+    QTest::addColumn<bool>("cutAtALinesEnd"); // the newer half starts just after a line's end
+    QTest::newRow("cut within a line") << false;
+    QTest::newRow("cut at a line's end") << true;
+}
+
 void SupportLogTest::aFullLogDropsItsOlderHalf()
 {
+    QFETCH(bool, cutAtALinesEnd);
     TempHome home;
     SupportLog::start(home.path());
     QByteArray full;
     for (int i = 0; full.size() < SupportLog::capacity - 100; ++i)
         full += "2026-12-17T00:00:00.000Z installer: an older line " + QByteArray::number(i) + '\n';
+    if (cutAtALinesEnd) {
+        // The last line made longer moves the cut, and nothing before it, onto a line's end.
+        const qsizetype cut = full.size() - SupportLog::capacity / 2;
+        full.insert(full.size() - 1, QByteArray(full.indexOf('\n', cut) - cut, 'y'));
+        QCOMPARE(full.at(full.size() - SupportLog::capacity / 2), '\n');
+    }
     TempHome::writeFile(SupportLog::location(home.path()), full);
     qCInfo(installerLog, "the newest line, long enough to pass the cap: %s",
            QByteArray(200, 'x').constData());

@@ -25,7 +25,7 @@ echo program >"$app/Contents/MacOS/Бримо AI"
 mkdir "$scratch/the release"
 zip="$scratch/the release/brimo-excel-installer-macos.zip" # a space, as a maintainer's folder may
 export MACOS_TOOLS_LOG="$scratch/tools.log" MACOS_TOOLS_STATE="$scratch/state"
-export TMPDIR="$scratch/tmp"
+export TMPDIR="$scratch/temporary files" # a space, as a Mac user's may have
 mkdir "$TMPDIR"
 
 # The calls, as the stand-ins record them.

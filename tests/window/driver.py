@@ -213,8 +213,14 @@ class Scene:
         return [] if sorted(held) == sorted(kinds) else [f"the backups are {held}, not {kinds}"]
 
     def support_log_problems(self):
-        return [] if os.path.exists(self.backend.log_file(self.home)) else [
-            "the support log is not in the throw-away home"]
+        """The support log in the throw-away home, with the facts the program writes once its
+        window is drawn."""
+        log = self.backend.log_file(self.home)
+        if not os.path.exists(log):
+            return ["the support log is not in the throw-away home"]
+        with open(log, encoding="utf-8", errors="replace") as file:
+            return [] if "installer: the add-in's manifest: " in file.read() else [
+                "the support log has no start-up facts"]
 
 
 def places_in(home, backend):
