@@ -154,40 +154,42 @@ void ValidationTest::uriGrammar_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("parses");
+    QTest::addColumn<bool>("authority");  // "//" after the scheme
     QTest::addColumn<QByteArray>("host"); // as written
     // clang-format off
-    QTest::newRow("IPv6 literal")        << QByteArray("https://[::1]:8/")            << true  << QByteArray("[::1]");
-    QTest::newRow("IPv6, text after it") << QByteArray("https://[::1]x/")             << false << QByteArray();
-    QTest::newRow("IPv6, full")          << QByteArray("https://[1:2:3:4:5:6:7:8]/")  << true  << QByteArray("[1:2:3:4:5:6:7:8]");
-    QTest::newRow("IPv6, IPv4 tail")     << QByteArray("https://[::ffff:1.2.3.4]/")   << true  << QByteArray("[::ffff:1.2.3.4]");
-    QTest::newRow("IPv6, nine groups")   << QByteArray("https://[1:2:3:4:5:6:7:8:9]/") << false << QByteArray();
-    QTest::newRow("IPv6, two gaps")      << QByteArray("https://[1::2::3]/")          << false << QByteArray();
-    QTest::newRow("IPv6, gap and seven") << QByteArray("https://[1:2:3::5:6:7:8]/")   << true  << QByteArray("[1:2:3::5:6:7:8]");
-    QTest::newRow("IPv6, gap and eight") << QByteArray("https://[1:2:3:4::5:6:7:8]/") << false << QByteArray();
-    QTest::newRow("IPv6, gap at the end") << QByteArray("https://[1:2:3:4:5:6:7::]/") << true  << QByteArray("[1:2:3:4:5:6:7::]");
-    QTest::newRow("IPv6, eight and gap") << QByteArray("https://[1:2:3:4:5:6:7:8::]/") << false << QByteArray();
-    QTest::newRow("IPv6, six and IPv4")  << QByteArray("https://[1:2:3:4:5:6:1.2.3.4]/") << true << QByteArray("[1:2:3:4:5:6:1.2.3.4]");
-    QTest::newRow("IPv6, gap, six and IPv4") << QByteArray("https://[::1:2:3:4:5:6:1.2.3.4]/") << false << QByteArray();
-    QTest::newRow("IPv6, gap, five and IPv4") << QByteArray("https://[::2:3:4:5:6:1.2.3.4]/") << true << QByteArray("[::2:3:4:5:6:1.2.3.4]");
-    QTest::newRow("IPv6, bad IPv4 tail") << QByteArray("https://[::1.2.3.256]/")      << false << QByteArray();
-    QTest::newRow("IPvFuture")           << QByteArray("https://[v1.a:b]/")           << true  << QByteArray("[v1.a:b]");
-    QTest::newRow("IPvFuture, capital V") << QByteArray("https://[V1.a]/")             << true  << QByteArray("[V1.a]");
-    QTest::newRow("unclosed literal")    << QByteArray("https://[::1/")               << false << QByteArray();
-    QTest::newRow("IPv4-like reg-name")  << QByteArray("https://1.2.3.999/")          << true  << QByteArray("1.2.3.999");
-    QTest::newRow("escape kept")         << QByteArray("https://%62rimo.example/")    << true  << QByteArray("%62rimo.example");
-    QTest::newRow("short escape")        << QByteArray("https://brimo.example/%4")    << false << QByteArray();
-    QTest::newRow("escape in query")     << QByteArray("https://h/?%zz")              << false << QByteArray();
-    QTest::newRow("bad 2nd digit, user") << QByteArray("https://us%4zr@h/")           << false << QByteArray();
-    QTest::newRow("bad 2nd digit, host") << QByteArray("https://h%4z.example/")       << false << QByteArray();
-    QTest::newRow("bad 2nd digit, path") << QByteArray("https://h/a%4z")              << false << QByteArray();
-    QTest::newRow("bad 2nd digit, no authority") << QByteArray("urn:a%4zb")           << false << QByteArray();
-    QTest::newRow("bad 2nd digit, query") << QByteArray("https://h/?q=%4z")           << false << QByteArray();
-    QTest::newRow("bad 2nd digit, fragment") << QByteArray("https://h/#%4z")          << false << QByteArray();
-    QTest::newRow("two at signs")        << QByteArray("https://a@b@c/")              << false << QByteArray();
-    QTest::newRow("empty host and port") << QByteArray("https://:/")                  << true  << QByteArray();
-    QTest::newRow("non-ASCII host")      << QByteArray("https://бримо.example/")      << false << QByteArray();
-    QTest::newRow("scheme from a digit") << QByteArray("1https://h/")                 << false << QByteArray();
-    QTest::newRow("no scheme")           << QByteArray(":h")                          << false << QByteArray();
+    QTest::newRow("IPv6 literal")        << QByteArray("https://[::1]:8/")            << true  << true  << QByteArray("[::1]");
+    QTest::newRow("IPv6, text after it") << QByteArray("https://[::1]x/")             << false << false << QByteArray();
+    QTest::newRow("IPv6, full")          << QByteArray("https://[1:2:3:4:5:6:7:8]/")  << true  << true  << QByteArray("[1:2:3:4:5:6:7:8]");
+    QTest::newRow("IPv6, IPv4 tail")     << QByteArray("https://[::ffff:1.2.3.4]/")   << true  << true  << QByteArray("[::ffff:1.2.3.4]");
+    QTest::newRow("IPv6, nine groups")   << QByteArray("https://[1:2:3:4:5:6:7:8:9]/") << false << false << QByteArray();
+    QTest::newRow("IPv6, two gaps")      << QByteArray("https://[1::2::3]/")          << false << false << QByteArray();
+    QTest::newRow("IPv6, gap and seven") << QByteArray("https://[1:2:3::5:6:7:8]/")   << true  << true  << QByteArray("[1:2:3::5:6:7:8]");
+    QTest::newRow("IPv6, gap and eight") << QByteArray("https://[1:2:3:4::5:6:7:8]/") << false << false << QByteArray();
+    QTest::newRow("IPv6, gap at the end") << QByteArray("https://[1:2:3:4:5:6:7::]/") << true  << true  << QByteArray("[1:2:3:4:5:6:7::]");
+    QTest::newRow("IPv6, eight and gap") << QByteArray("https://[1:2:3:4:5:6:7:8::]/") << false << false << QByteArray();
+    QTest::newRow("IPv6, six and IPv4")  << QByteArray("https://[1:2:3:4:5:6:1.2.3.4]/") << true << true  << QByteArray("[1:2:3:4:5:6:1.2.3.4]");
+    QTest::newRow("IPv6, gap, six and IPv4") << QByteArray("https://[::1:2:3:4:5:6:1.2.3.4]/") << false << false << QByteArray();
+    QTest::newRow("IPv6, gap, five and IPv4") << QByteArray("https://[::2:3:4:5:6:1.2.3.4]/") << true << true  << QByteArray("[::2:3:4:5:6:1.2.3.4]");
+    QTest::newRow("IPv6, bad IPv4 tail") << QByteArray("https://[::1.2.3.256]/")      << false << false << QByteArray();
+    QTest::newRow("IPvFuture")           << QByteArray("https://[v1.a:b]/")           << true  << true  << QByteArray("[v1.a:b]");
+    QTest::newRow("IPvFuture, capital V") << QByteArray("https://[V1.a]/")             << true  << true  << QByteArray("[V1.a]");
+    QTest::newRow("unclosed literal")    << QByteArray("https://[::1/")               << false << false << QByteArray();
+    QTest::newRow("IPv4-like reg-name")  << QByteArray("https://1.2.3.999/")          << true  << true  << QByteArray("1.2.3.999");
+    QTest::newRow("escape kept")         << QByteArray("https://%62rimo.example/")    << true  << true  << QByteArray("%62rimo.example");
+    QTest::newRow("short escape")        << QByteArray("https://brimo.example/%4")    << false << false << QByteArray();
+    QTest::newRow("escape in query")     << QByteArray("https://h/?%zz")              << false << false << QByteArray();
+    QTest::newRow("bad 2nd digit, user") << QByteArray("https://us%4zr@h/")           << false << false << QByteArray();
+    QTest::newRow("bad 2nd digit, host") << QByteArray("https://h%4z.example/")       << false << false << QByteArray();
+    QTest::newRow("bad 2nd digit, path") << QByteArray("https://h/a%4z")              << false << false << QByteArray();
+    QTest::newRow("bad 2nd digit, no authority") << QByteArray("urn:a%4zb")           << false << false << QByteArray();
+    QTest::newRow("bad 2nd digit, query") << QByteArray("https://h/?q=%4z")           << false << false << QByteArray();
+    QTest::newRow("bad 2nd digit, fragment") << QByteArray("https://h/#%4z")          << false << false << QByteArray();
+    QTest::newRow("two at signs")        << QByteArray("https://a@b@c/")              << false << false << QByteArray();
+    QTest::newRow("empty host and port") << QByteArray("https://:/")                  << true  << true  << QByteArray();
+    QTest::newRow("non-ASCII host")      << QByteArray("https://бримо.example/")      << false << false << QByteArray();
+    QTest::newRow("scheme from a digit") << QByteArray("1https://h/")                 << false << false << QByteArray();
+    QTest::newRow("no authority")        << QByteArray("https:brimo.example/")        << true  << false << QByteArray();
+    QTest::newRow("no scheme")           << QByteArray(":h")                          << false << false << QByteArray();
     // clang-format on
 }
 
@@ -195,11 +197,14 @@ void ValidationTest::uriGrammar()
 {
     QFETCH(QByteArray, text);
     QFETCH(bool, parses);
+    QFETCH(bool, authority);
     QFETCH(QByteArray, host);
     const std::optional<UriParts> parts = parseUri(std::string_view(text.constData(), text.size()));
     QCOMPARE(parts.has_value(), parses);
-    if (parts)
-        QCOMPARE(QByteArray(parts->host.data(), qsizetype(parts->host.size())), host);
+    if (!parts)
+        return;
+    QCOMPARE(parts->hasAuthority, authority);
+    QCOMPARE(QByteArray(parts->host.data(), qsizetype(parts->host.size())), host);
 }
 
 void ValidationTest::anyChangedByteFailsTheDigest_data()
