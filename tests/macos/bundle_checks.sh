@@ -300,7 +300,7 @@ done
 make_bundle "$app"
 export MACOS_TOOLS_LOG="$work/tools.log"
 : >"$MACOS_TOOLS_LOG"
-zip="$work/bundle.zip"
+zip="$work/the release.zip" # a space, as in a folder a maintainer names
 status=0
 output=$(bash "$scripts/sign-macos-bundle.sh" "$app" "$zip" 2>&1) || status=$?
 if ((status == 0)) &&

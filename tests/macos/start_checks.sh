@@ -18,6 +18,8 @@ unset GITHUB_STEP_SUMMARY
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+export TMPDIR="$scratch/temporary files" # a space, as a Mac user's may have
+mkdir "$TMPDIR"
 bundle="$scratch/bundle/Бримо AI.app"
 mkdir -p "$bundle/Contents/MacOS"
 echo program >"$bundle/Contents/MacOS/Бримо AI"
@@ -135,7 +137,7 @@ output=$(env START_SECONDS=0 bash "$scripts/check-macos-start.sh" developer-id "
     "$picture" 2>&1) || status=$?
 calls=$(awk '/^\$ (xattr|spctl)$/ { keep = 1; print; next } /^\$ / { keep = 0; next }
     /^codesign / { keep = 0; print; next } keep' "$MACOS_TOOLS_LOG" |
-    sed -E 's|/[^ ]*/unpacked/|<unpacked>/|; s|;[0-9a-f]+;Safari;[0-9A-F-]+$|;<time>;Safari;<uuid>|')
+    sed -E 's|/.*/unpacked/|<unpacked>/|; s|;[0-9a-f]+;Safari;[0-9A-F-]+$|;<time>;Safari;<uuid>|')
 app='<unpacked>/Бримо AI.app'
 mark() { printf '$ xattr\n-w\ncom.apple.quarantine\n%s\n%s\n$ xattr\n-p\ncom.apple.quarantine\n%s\n' \
     "$1;<time>;Safari;<uuid>" "$app" "$app"; }
