@@ -283,7 +283,7 @@ class Fault:
                 f"{self.faulty.strip() or '(nothing)'}")
 
 
-def faults_in(root, path, wanted, enums, seed, every=False):
+def faults_in(root, path, wanted, enums, seed, every):
     """At most one fault a line, of those `wanted` (None: every line), chosen at random: the
     same ones for the same seed and file, whatever changed in other files. With `every`, each
     fault each line could take."""
