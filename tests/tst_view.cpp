@@ -682,13 +682,18 @@ void ViewTest::accessibleNamesAndTabOrder()
             QVERIFY2(!accessible->text(QAccessible::Name).trimmed().isEmpty(),
                      qPrintable(widget->metaObject()->className()));
     }
-    // Tab walks the buttons and the link in the order they stand.
+    // Tab walks the buttons and the link in the order they stand; the link shows the keyboard's
+    // focus when it has it, and only then.
+    LinkLabel *link = window_->findChild<FooterRow *>()->cabinetLink();
     actions()->primary()->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), actions()->primary());
+    const QImage linkAlone = link->grab().toImage();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), actions()->removal());
+    QCOMPARE(link->grab().toImage(), linkAlone);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), window_->findChild<FooterRow *>()->cabinetLink());
+    QCOMPARE(QApplication::focusWidget(), link);
+    QVERIFY(link->grab().toImage() != linkAlone);
 }
 
 // A Mac application's menus, with no command that makes anything new.
