@@ -440,18 +440,37 @@ def build_targets(build):
     return set(re.findall(r"^(?:\.\.\. )?([\w.-]+)(?::|$| \()", result.stdout, re.MULTILINE))
 
 
-def judge(fault, tests, build, targets, built, timeout, log):
+def test_programs(build, targets):
+    """{CTest name: the build's targets it runs}: its namesake, and each whose program its
+    command hands on (a script started with the built app, say), which a build of the test's
+    namesake alone would leave as it was before the fault."""
+    result = subprocess.run(["ctest", "--test-dir", build, "--show-only=json-v1"],
+                            capture_output=True, text=True)
+    try:
+        listing = json.loads(result.stdout)["tests"]
+    except (ValueError, KeyError):
+        sys.exit(f"plant-faults: ctest could not list the tests of {build}: {result.stderr}")
+    programs = {}
+    for test in listing:
+        words = [test["name"]] + [os.path.basename(word) for word in test.get("command", [])]
+        programs[test["name"]] = {word for word in words if word in targets}
+    return programs
+
+
+def judge(fault, tests, build, programs, built, timeout, log):
     """"caught", "survived", "unbuilt" or "no tests". Adds the targets it builds to `built`."""
     if not tests:
         return "no tests"
+    pattern = "^(" + "|".join(tests) + ")$"
     if fault.kind in ("cpp", "cmake"):
-        wanted = [t for t in tests if t in targets]
+        wanted = sorted({target for name, targets in programs.items()
+                         if re.match(pattern, name) for target in targets})
         if wanted:
             built.update(wanted)
-            status = run(["cmake", "--build", build, "--target"] + wanted, 1800, log)
+            status = run(["cmake", "--build", build, "--parallel", str(os.cpu_count() or 1),
+                          "--target"] + wanted, 1800, log)
             if status != 0:
                 return "unbuilt"
-    pattern = "^(" + "|".join(tests) + ")$"
     status = run(["ctest", "--test-dir", build, "-R", pattern, "--timeout", str(timeout),
                   "--stop-on-failure", "--no-tests=error"], timeout * (len(tests) + 1) + 60, log)
     return "survived" if status == 0 else "caught"
@@ -526,7 +545,7 @@ def main():
                 entry = json.loads(line)
                 done[entry["key"]] = entry
     os.makedirs(build, exist_ok=True)
-    targets = build_targets(build)
+    programs = test_programs(build, build_targets(build))
     for signum in held_signals.STOPPING:
         signal.signal(signum, on_signal)
     tally, built = {}, set()
@@ -541,7 +560,7 @@ def main():
                     with Planted(root, journal, fault):
                         log.write(f"== {fault.key()}\n")
                         log.flush()
-                        verdict = judge(fault, tests, build, targets, built, options.timeout,
+                        verdict = judge(fault, tests, build, programs, built, options.timeout,
                                         log)
                     if options.results:
                         with open(options.results, "a", encoding="utf-8") as results:
@@ -559,7 +578,8 @@ def main():
     finally:
         # What was built with a fault in it is built again from the sources as they are.
         if built:
-            subprocess.run(["cmake", "--build", build, "--target"] + sorted(built),
+            subprocess.run(["cmake", "--build", build, "--parallel", str(os.cpu_count() or 1),
+                            "--target"] + sorted(built),
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     planted = sum(tally.values())
     print(f"planted {planted}: caught {tally.get('caught', 0)}, survived "

@@ -25,6 +25,8 @@ add_executable(codes codes.cpp)
 add_test(NAME codes COMMAND codes)
 add_test(NAME guard COMMAND sh ${CMAKE_SOURCE_DIR}/guard_test.sh)
 add_test(NAME slow COMMAND sh ${CMAKE_SOURCE_DIR}/slow_test.sh)
+add_executable(app app.cpp)
+add_test(NAME app_through_a_script COMMAND sh ${CMAKE_SOURCE_DIR}/app_test.sh $<TARGET_FILE:app>)
 """,
     # One fault a line can take here: the errno's neighbour, a case the switch has already.
     "codes.cpp": "#include <cerrno>\nint code(int e)\n{\n    switch (e) {\n    case ENOENT:\n"
@@ -36,8 +38,12 @@ add_test(NAME slow COMMAND sh ${CMAKE_SOURCE_DIR}/slow_test.sh)
                      'sh "$(dirname "$0")/bare.sh"\nexit 0\n',
     "slow.sh": '#!/bin/sh\n[ -z "$1" ] || exit 1\n',
     "slow_test.sh": "sleep 30\n",
+    # A program that a test's script is handed, as the window scenarios are handed the app.
+    "app.cpp": "int main(int argc, char **)\n{\n    return argc == 1 ? 0 : 1;\n}\n",
+    "app_test.sh": '"$1"\n',
     "unmapped.sh": '#!/bin/sh\n[ -n "$1" ] || exit 5\n',  # in no room of the map
-    "map": "codes.cpp codes\nguarded.sh guard\nbare.sh guard\nslow.sh slow\n",
+    "map": "codes.cpp codes\nguarded.sh guard\nbare.sh guard\nslow.sh slow\n"
+           "app.cpp app_through_a_script\n",
 }
 
 
@@ -247,6 +253,8 @@ ROWS = [
     ("a bare line is listed with the tests that ran",
      lambda root: run_rows(root, 60, ["bare.sh"], ["SURVIVED bare.sh:2:", "(ran: guard)",
                                                   "planted 1: caught 0, survived 1"])),
+    ("a program a test's script runs is built with the fault before the test",
+     lambda root: run_rows(root, 60, ["app.cpp"], ["caught app.cpp:3:", "caught 1"])),
     ("a fault that breaks the build is counted so, and the file put back",
      lambda root: run_rows(root, 60, ["codes.cpp"], ["did not build codes.cpp:5:",
                                                     "ENOENT to neighbour",
