@@ -48,6 +48,7 @@ private slots:
     void readsEitherForm();
     void aDamagedBinaryListIsReadWithinItself();
     void aStringRunningPastTheEndIsRefused();
+    void aCountThatIsNoIntegerIsRefused();
 };
 
 void BundleVersionTest::readsEitherForm_data()
@@ -148,6 +149,23 @@ void BundleVersionTest::aStringRunningPastTheEndIsRefused()
     exact[count] = char(characters);
     const QByteArray damaged = QByteArray::fromRawData(exact.get(), plist.size());
     QVERIFY(!binaryPropertyListString(damaged, u"CFBundleShortVersionString"));
+}
+
+// A string of over 15 characters has its count in the integer object after its marker; any
+// other object there (here the marker of a real) is a damaged list, never a count.
+void BundleVersionTest::aCountThatIsNoIntegerIsRefused()
+{
+    const QByteArray version("16.92.24120731.000001");
+    QByteArray plist =
+        propertyList("{\"CFBundleShortVersionString\": \"" + version + "\"}", "FMT_BINARY");
+    QVERIFY2(!plist.isEmpty(), "python3 wrote no property list");
+    const QByteArray counted = "\x5f\x10" + QByteArray(1, char(version.size())) + version;
+    const qsizetype at = plist.indexOf(counted);
+    QVERIFY(at >= 0);
+    QCOMPARE(binaryPropertyListString(plist, u"CFBundleShortVersionString"),
+             QString::fromLatin1(version));
+    plist[at + 1] = '\x20';
+    QVERIFY(!binaryPropertyListString(plist, u"CFBundleShortVersionString"));
 }
 
 QTEST_MAIN(BundleVersionTest)
