@@ -9,6 +9,7 @@
 #include "ui/InstallerWindow.h"
 #include "ui/LinkLabel.h"
 #include "ui/StepsCard.h"
+#include "ui/Style.h"
 #include "ui/TintedLabel.h"
 
 #include <QApplication>
@@ -70,6 +71,7 @@ private slots:
     void looksAsBefore_data();
     void looksAsBefore();
     void coloursFollowTheAppearance();
+    void aTextTakesTheColoursOfWhereItLands();
     void greenReadsInEveryAppearance_data();
     void greenReadsInEveryAppearance();
     void theIconFitsTheScreen_data();
@@ -195,6 +197,20 @@ void AppearanceTest::coloursFollowTheAppearance()
         }
         QVERIFY(secondary >= 5); // subtitle, message, three step texts, note
     }
+}
+
+// A text made before it is placed takes the colours of where it lands: a green one moved from a
+// light window into a dark one reads in the dark appearance's green.
+void AppearanceTest::aTextTakesTheColoursOfWhereItLands()
+{
+    QWidget light;
+    QWidget dark;
+    dark.setPalette(darkPalette());
+    auto *text = new QLabel(QStringLiteral("Кабинет Бримо"), &light);
+    Style::tintGreen(text);
+    QCOMPARE(text->palette().color(QPalette::WindowText), Style::greenText(light.palette()));
+    text->setParent(&dark);
+    QCOMPARE(text->palette().color(QPalette::WindowText), Style::greenText(dark.palette()));
 }
 
 // The green texts (the badge, the step numbers, the cabinet link) read against what is behind
