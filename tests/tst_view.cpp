@@ -279,6 +279,7 @@ void ViewTest::removalIsConfirmedFirst()
     TempHome::writeFile(home_->destination(), shippedManifest());
     open();
     const auto &view = *window_->view();
+    QVERIFY(!view.confirmRemoval()); // nothing asked before the press
 
     // What the alert showed, read while it shows and compared once it is closed: a failed
     // comparison inside would leave it open and the test waiting.
