@@ -383,10 +383,11 @@ void ViewTest::onePressPerIntent()
         postClick(primary, start);
         postClick(primary, start + interval / 2);
     } else {
-        // The second made after the first one's action returned (it takes milliseconds).
+        // The second made after the first one's action returned (it takes milliseconds), a
+        // whole double-click interval after the first: no double-click.
         postClick(primary, start);
         QCoreApplication::processEvents();
-        postClick(primary, start + interval + 1);
+        postClick(primary, start + interval);
     }
     QCoreApplication::processEvents();
     workspace_->finishLaunches();
