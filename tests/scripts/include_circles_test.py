@@ -16,11 +16,13 @@ script = os.path.join(here, "..", "..", "scripts", "check-include-circles.py")
 
 # name, the tree (path: text), whether it must pass, and lines it must print.
 CASES = [
-    ("one way: passes",
+    ("one way, three floors: passes",
      {"ui/View.cpp": '#include "ui/View.h"\n#include "model/Model.h"\n',
       "ui/View.h": '#include "model/Model.h"\n',
-      "model/Model.h": "#include <vector>\n"},
-     True, ["model/ -> -", "ui/ -> model/", "No circle: 2 folders, 3 files"]),
+      "model/Model.h": '#include "platform/Files.h"\n#include <vector>\n',
+      "platform/Files.h": ""},
+     True, ["model/ -> platform/", "platform/ -> -", "ui/ -> model/",
+            "No circle: 3 folders, 4 files"]),
     ("two folders that include each other, through different files",
      {"engine/Engine.h": '#include "platform/Files.h"\n',
       "platform/Files.h": "",
