@@ -17,8 +17,10 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -76,6 +78,7 @@ private slots:
     void greenReadsInEveryAppearance();
     void theIconFitsTheScreen_data();
     void theIconFitsTheScreen();
+    void withoutItsIconTheHeaderKeepsItsPlace();
     void theWindowIconHasEveryDesktopSize();
 };
 
@@ -328,6 +331,42 @@ void AppearanceTest::theIconFitsTheScreen()
         QCOMPARE(drawn.size(), expected.size());
         QVERIFY2(difference(drawn, expected).isEmpty(), qPrintable(difference(drawn, expected)));
     }
+}
+
+// An install that lost the icon's pictures (a damaged one) still draws its header: the icon's
+// square stays blank and keeps its place. Judged in a copy of this program that has no
+// resources beside it.
+void AppearanceTest::withoutItsIconTheHeaderKeepsItsPlace()
+{
+    if (Resources::locate(QStringLiteral("AppIcon"), QStringLiteral("png"))) {
+        QTemporaryDir bare;
+        const QString copy = bare.filePath(QStringLiteral("tst_appearance"));
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+        QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::ExeOwner));
+        QProcess alone;
+        alone.setProcessChannelMode(QProcess::MergedChannels);
+        alone.start(copy, {QStringLiteral("withoutItsIconTheHeaderKeepsItsPlace")});
+        QVERIFY(alone.waitForFinished(60000));
+        QVERIFY2(alone.exitStatus() == QProcess::NormalExit && alone.exitCode() == 0,
+                 alone.readAll().constData());
+        return;
+    }
+    HeaderRow header;
+    header.adjustSize();
+    QWidget *icon = nullptr;
+    for (QWidget *child : header.findChildren<QWidget *>()) {
+        if (child->accessibleName() == QStringLiteral("Бримо AI"))
+            icon = child;
+    }
+    QVERIFY(icon);
+    QCOMPARE(icon->size(), QSize(48, 48));
+    QPixmap target(header.size());
+    target.fill(Qt::transparent);
+    header.render(&target, {}, {}, QWidget::DrawChildren);
+    const QImage square = target.toImage().copy(QRect(icon->pos(), icon->size()));
+    QImage blank(square.size(), square.format());
+    blank.fill(Qt::transparent);
+    QCOMPARE(square, blank);
 }
 
 // The window's icon, which the desktop shows in its task switcher and title bar, offers a picture
