@@ -4,13 +4,15 @@
 // then each of their windows on screen, as "window PID LAYER WIDTHxHEIGHT". A window's owner,
 // layer and bounds need no permission; its title would need Screen Recording, and is not read.
 // Waits up to SECONDS for an application with a window on screen, then prints what it sees.
-// Usage: swift scripts/macos-app-windows.swift IDENTIFIER SECONDS
+// Compiled, never run as a script (swift FILE's JIT has failed to find AppKit's classes):
+//   xcrun swiftc -O -o macos-app-windows scripts/macos-app-windows.swift
+// Usage: macos-app-windows IDENTIFIER SECONDS
 import AppKit
 import CoreGraphics
 
 let arguments = CommandLine.arguments
 guard arguments.count == 3, let seconds = Double(arguments[2]) else {
-    FileHandle.standardError.write(Data("usage: macos-app-windows.swift IDENTIFIER SECONDS\n".utf8))
+    FileHandle.standardError.write(Data("usage: macos-app-windows IDENTIFIER SECONDS\n".utf8))
     exit(2)
 }
 let identifier = arguments[1]
