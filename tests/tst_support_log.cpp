@@ -7,6 +7,7 @@
 #include "TestManifests.h"
 #include "model/InstallerModel.h"
 #include "platform/files/FileDescriptor.h"
+#include "platform/files/FileError.h"
 #include "platform/files/TemporaryFile.h"
 #include "platform/supportlog/SupportLog.h"
 
@@ -77,6 +78,7 @@ private slots:
     void pathsInAnyTextAreShortened();
     void failuresGoOnAsWarnings_data();
     void failuresGoOnAsWarnings();
+    void aFailureNoCallReportedHasNoMadeUpReason();
     void aHostileLogPlaceChangesNothing_data();
     void aHostileLogPlaceChangesNothing();
 };
@@ -374,6 +376,20 @@ void SupportLogTest::failuresGoOnAsWarnings()
     QCOMPARE(seen.size(), warnings.size());
     for (qsizetype i = 0; i < seen.size(); ++i)
         QVERIFY2(seen[i].startsWith(warnings[i]), qPrintable(seen[i]));
+}
+
+// A file error that no call reported (a disk that read back other bytes than it was given) says
+// so, rather than the system's text for an errno of 0 ("Success").
+void SupportLogTest::aFailureNoCallReportedHasNoMadeUpReason()
+{
+    TempHome home;
+    const auto model = modelWithExcel(home);
+    SupportLog::start(home.path());
+    model->fail(FileError(FileError::Operation::Verify, home.destination(), 0));
+    const QString log = logOf(home);
+    QVERIFY2(log.contains(QStringLiteral("(errno 0: no call failed) at ~/Library/Containers/")),
+             qPrintable(log));
+    QVERIFY2(!log.contains(QStringLiteral("Success")), qPrintable(log));
 }
 
 // A link to elsewhere, a FIFO or a folder at the log's name, or the log's folder on a full
