@@ -468,6 +468,15 @@ void SupportLogTest::twoWritersAtTheCapLoseNoLine()
 {
     TempHome home;
     const QString location = SupportLog::location(home.path());
+    // Where it can, on a volume in memory: what is judged is the rotation between two writers,
+    // not how long a busy disk takes to sync the newer half, for which a writer waits only a
+    // fifth of a second before it drops its line.
+    const QString folder = QFileInfo(location).path();
+    const bool inMemory = Mounts::mountTmpfs(folder, 16 * 1024 * 1024).isEmpty();
+    const auto unmount = qScopeGuard([&] {
+        if (inMemory)
+            Mounts::unmount(folder);
+    });
     const int count = 8; // each, a round; the newer half holds about 125
     for (int round = 0; round < 40; ++round) {
         QByteArray full;
