@@ -61,6 +61,16 @@ QString difference(const QImage &actual, const QImage &expected)
         .arg(first.y());
 }
 
+// The header's icon, found as a screen reader finds it: by its name.
+QWidget *iconIn(const HeaderRow &header)
+{
+    for (QWidget *child : header.findChildren<QWidget *>()) {
+        if (child->accessibleName() == QStringLiteral("Бримо AI"))
+            return child;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(State)
@@ -308,11 +318,7 @@ void AppearanceTest::theIconFitsTheScreen()
     QFETCH(QString, picture);
     HeaderRow header;
     header.adjustSize();
-    QWidget *icon = nullptr;
-    for (QWidget *child : header.findChildren<QWidget *>()) {
-        if (child->accessibleName() == QStringLiteral("Бримо AI"))
-            icon = child;
-    }
+    QWidget *icon = iconIn(header);
     QVERIFY(icon);
     // Painted at both densities in turn, the other one first: no picture is kept from before.
     for (const int other : {3 - ratio, ratio}) {
@@ -353,11 +359,7 @@ void AppearanceTest::withoutItsIconTheHeaderKeepsItsPlace()
     }
     HeaderRow header;
     header.adjustSize();
-    QWidget *icon = nullptr;
-    for (QWidget *child : header.findChildren<QWidget *>()) {
-        if (child->accessibleName() == QStringLiteral("Бримо AI"))
-            icon = child;
-    }
+    QWidget *icon = iconIn(header);
     QVERIFY(icon);
     QCOMPARE(icon->size(), QSize(48, 48));
     QPixmap target(header.size());
