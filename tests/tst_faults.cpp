@@ -4,6 +4,7 @@
 #include "FuseVolume.h"
 #include "TempHome.h"
 #include "TestManifests.h"
+#include "platform/files/FileError.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,10 +33,11 @@ struct Scene {
     Before kind;
     std::optional<QByteArray> before; // none: not even the folders exist
     bool foreign = false;             // the file there is not the add-in's own
+    bool backupFolder = true;         // with an earlier backup in it, beside a file there
 
-    static Scene of(const QString &action, Before before)
+    static Scene of(const QString &action, Before before, bool backupFolder = true)
     {
-        return {action, before, bytesBefore(before), before == Before::Foreign};
+        return {action, before, bytesBefore(before), before == Before::Foreign, backupFolder};
     }
 
     bool installing() const { return action == QStringLiteral("install"); }
@@ -63,7 +65,8 @@ void prepare(const TempHome &home, const Scene &scene)
     if (!scene.before)
         return;
     TempHome::writeFile(neighbour(home), neighbourBytes);
-    TempHome::writeFile(earlierBackup(home), earlierBackupBytes);
+    if (scene.backupFolder)
+        TempHome::writeFile(earlierBackup(home), earlierBackupBytes);
     prepare(home, scene.kind);
 }
 
@@ -99,7 +102,7 @@ QStringList brokenRules(const TempHome &home, const Scene &scene, const DriverRu
         broken << QStringLiteral("the foreign file was changed");
     if (scene.before && fileAt(neighbour(home)) != neighbourBytes)
         broken << QStringLiteral("the file beside it was changed");
-    if (scene.before && fileAt(earlierBackup(home)) != earlierBackupBytes)
+    if (scene.before && scene.backupFolder && fileAt(earlierBackup(home)) != earlierBackupBytes)
         broken << QStringLiteral("an earlier backup was changed");
 
     QStringList added = home.backups();
@@ -265,6 +268,15 @@ bool struckTheAction(const QStringList &trace, bool kill)
     });
 }
 
+// What the user must read for an injected error, as the file layer words it; empty for a kill.
+QString reasonOf(const QString &fault)
+{
+    static const QHash<QString, int> codes{{QStringLiteral("error=EIO"), EIO},
+                                           {QStringLiteral("error=ENOSPC"), ENOSPC}};
+    const auto code = codes.constFind(fault);
+    return code == codes.constEnd() ? QString() : FileError::systemReason(*code).value();
+}
+
 bool writesOrOpens(const QString &name)
 {
     static const QStringList names{"openat", "open",    "write",    "pwrite64",
@@ -288,6 +300,8 @@ private slots:
     void interruptedCallsAreMadeAgain();
     void volumeWithoutAFeature_data();
     void volumeWithoutAFeature();
+    void aWriteThatTakesNoBytes_data();
+    void aWriteThatTakesNoBytes();
     void aForeignFileExchangedOutByAKilledInstallComesBack();
     void aNewFileOnTheCheckedInodeIsLeftAlone_data();
     void aNewFileOnTheCheckedInodeIsLeftAlone();
@@ -353,11 +367,13 @@ struct SceneRow {
     const char *action;
     Before before;
     QString outcome; // without a fault
+    bool backupFolder = true;
 };
 
 const SceneRow sceneRows[] = {
     {"fresh install", "install", Before::Nothing, "ok"},
     {"install over an earlier release", "install", Before::EarlierRelease, "ok"},
+    {"first update, no backup folder yet", "install", Before::EarlierRelease, "ok", false},
     {"install over the same release", "install", Before::Shipped, "ok"},
     {"install over a foreign file", "install", Before::Foreign, foreign},
     {"remove", "remove", Before::Shipped, "ok"},
@@ -378,11 +394,13 @@ void addSceneColumns()
 void FaultTest::everyCallFailing_data()
 {
     addSceneColumns();
+    QTest::addColumn<bool>("backupFolder");
     QTest::addColumn<bool>("plainVolume");
     for (const bool plain : {false, true}) {
         for (const SceneRow &row : sceneRows) {
             QTest::addRow(plain ? "%s, plain volume" : "%s", row.name)
-                << QString::fromLatin1(row.action) << row.before << row.outcome << plain;
+                << QString::fromLatin1(row.action) << row.before << row.outcome << row.backupFolder
+                << plain;
         }
     }
 }
@@ -391,8 +409,9 @@ void FaultTest::everyCallFailing()
 {
     QFETCH(QString, action);
     QFETCH(Before, before);
+    QFETCH(bool, backupFolder);
     QFETCH(bool, plainVolume);
-    const Scene scene = Scene::of(action, before);
+    const Scene scene = Scene::of(action, before, backupFolder);
     std::optional<FuseVolume> volume;
     if (plainVolume) {
         homes_ = logs_.filePath(QStringLiteral("plain"));
@@ -406,6 +425,7 @@ void FaultTest::everyCallFailing()
     QCOMPARE(cleanOutcome, outcome);
     QVERIFY(!calls.isEmpty());
 
+    static const QRegularExpression madeFolder(QStringLiteral("^mkdir\\(\"[^\"]*/([^/\"]+)\""));
     int runs = 0;
     QStringList problems;
     for (const Call &call : calls) {
@@ -430,6 +450,20 @@ void FaultTest::everyCallFailing()
             // A failed sync leaves the disk looking right: only the report can show it.
             if (!run.killed && run.outcome == QStringLiteral("ok") && !call.mayFailUnseen())
                 problems << where + QStringLiteral(": success reported although the call failed");
+            // A failure is told in the disk's own words: the injected error's reason, unless
+            // the call may fail unseen and the action ended as it does without a fault.
+            const bool failed = run.finished && !run.killed && run.outcome != QStringLiteral("ok");
+            const bool unseen = call.mayFailUnseen() && run.outcome == cleanOutcome;
+            if (failed && !unseen && !run.outcome.contains(reasonOf(fault)))
+                problems << where + QStringLiteral(": the failure hides the disk's reason: ") +
+                                run.outcome;
+            // The folder named is the one whose making failed, not the one asked for.
+            if (const QString folder = madeFolder.match(call.line).captured(1);
+                failed && !folder.isEmpty() &&
+                !run.outcome.contains(QStringLiteral("«%1»").arg(folder)))
+                problems << where +
+                                QStringLiteral(": the failure does not name «%1»: ").arg(folder) +
+                                run.outcome;
             // What a killed action left, the next one sweeps: it ends as it would have, and
             // no private file of ours remains.
             if (run.killed) {
@@ -613,6 +647,41 @@ void FaultTest::volumeWithoutAFeature()
     // A refusal ends before any rename; every action that ends well has met the missing feature.
     if (run.outcome == QStringLiteral("ok"))
         QVERIFY(struckTheAction(linesOf(log), false));
+    const QStringList broken = brokenRules(home, scene, run);
+    QVERIFY2(broken.isEmpty(), qPrintable(broken.join(u'\n')));
+}
+
+// A write that takes no byte and reports no error: the next one may take them, and the install
+// goes on; when it takes none either, the user reads that, with no reason guessed, and the disk
+// stays as a failed write leaves it.
+void FaultTest::aWriteThatTakesNoBytes_data()
+{
+    QTest::addColumn<int>("calls"); // that take no bytes, one after the other
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("once") << 1 << QStringLiteral("ok");
+    QTest::newRow("twice") << 2
+                           << QStringLiteral("Не удалось записать файл «%1» в папку надстроек "
+                                             "Excel: диск не принял данные и не сообщил причину.")
+                                  .arg(QFileInfo(TempHome().destination()).fileName());
+}
+
+void FaultTest::aWriteThatTakesNoBytes()
+{
+    QFETCH(int, calls);
+    const Scene scene = Scene::of(QStringLiteral("install"), Before::Nothing);
+    const auto written = traceWithoutFault(scene).second;
+    const auto write = std::find_if(written.begin(), written.end(), [](const Call &call) {
+        return call.name == QStringLiteral("write");
+    });
+    QVERIFY(write != written.end());
+    TempHome home;
+    const QString injection = QStringLiteral("inject=write:retval=0:when=%1..%2")
+                                  .arg(write->count)
+                                  .arg(write->count + calls - 1);
+    const DriverRun run = runDriver(scene.action, home.path(),
+                                    straceLog(logs_.filePath(QStringLiteral("no-bytes.log")),
+                                              {QStringLiteral("-e"), injection}));
+    QTEST(run.outcome, "outcome");
     const QStringList broken = brokenRules(home, scene, run);
     QVERIFY2(broken.isEmpty(), qPrintable(broken.join(u'\n')));
 }

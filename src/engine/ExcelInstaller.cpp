@@ -231,8 +231,10 @@ QString ExcelInstaller::placeManifest() const
         try {
             if (const std::optional<Folder> backups = Folder::open(backupDirectory_))
                 sweepBackups(*backups);
-        } catch (const FileError &) {
+        } catch (const FileError &error) {
             // Not needed for this install: a folder that cannot be opened waits for the next.
+            qCWarning(installerLog, "%s: could not open it to sweep it (errno %d)",
+                      qUtf8Printable(Logging::shown(backupDirectory_)), error.code());
         }
     }
     const FileContent *replacing = found.existing ? &*found.existing : nullptr;
@@ -285,7 +287,9 @@ bool ExcelInstaller::holdsBackupOf(const Folder &backups, const QByteArray &byte
                                                      QFile::decodeName(name))));
                 return true;
             }
-        } catch (const FileError &) {
+        } catch (const FileError &error) {
+            qCWarning(installerLog, "%s: could not read an earlier backup (errno %d)",
+                      qUtf8Printable(Logging::shown(error.path())), error.code());
         }
     }
     return false;

@@ -103,10 +103,14 @@ QString describe(Operation operation, const QString &path, int code, Place place
         return folder + QStringLiteral(" сейчас изменяет другая программа — вероятно, ещё одна "
                                        "копия установщика. Закройте её и повторите попытку.");
     }
-    // The disk kept other bytes than it was given, and said nothing: no system reason to name.
+    // The disk kept other bytes than it was given, or took none, and said nothing: no system
+    // reason to name.
     if (operation == Operation::Verify)
         return attempted(operation, path, place) +
                QStringLiteral(": с диска прочитано не то, что было записано.");
+    if (operation == Operation::Write && code == 0)
+        return attempted(operation, path, place) +
+               QStringLiteral(": диск не принял данные и не сообщил причину.");
     return attempted(operation, path, place) + QStringLiteral(": ") +
            reason(code, place == Place::AddinFolder) + QLatin1Char('.');
 }

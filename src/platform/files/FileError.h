@@ -12,7 +12,8 @@ public:
     // Verify: a file written read back with other bytes than were written; no call failed.
     enum class Operation { Read, Write, Verify, CreateFolder, OpenFolder, Lock, Remove };
 
-    // `code` is the errno value; 0 for Verify.
+    // `code` is the errno value; 0 for Verify, and for a Write that the disk took no bytes of
+    // without an error.
     FileError(Operation operation, QString path, int code);
 
     Operation operation() const { return operation_; }

@@ -34,37 +34,44 @@ int syncFolderAt(const QByteArray &path)
 
 // A folder just made: its own entries and its name in the folder above go to the disk before
 // anything inside it may count as done.
-void syncNewFolder(const QByteArray &path, const QString &shownPath)
+void syncNewFolder(const QByteArray &path)
 {
     const qsizetype slash = path.lastIndexOf('/');
     const QByteArray parent = slash > 0 ? path.left(slash) : QByteArray("/");
     if (syncFolderAt(path) != 0 || syncFolderAt(parent) != 0)
-        throw FileError(Operation::CreateFolder, shownPath, errno);
+        throw FileError(Operation::CreateFolder, QFile::decodeName(path), errno);
 }
 
-void made(const QByteArray &path, const QString &shownPath)
+void made(const QByteArray &path)
 {
     qCInfo(filesLog, "created folder %s", qUtf8Printable(Logging::shown(QFile::decodeName(path))));
-    syncNewFolder(path, shownPath);
+    syncNewFolder(path);
 }
 
-// Creates each missing folder of `path` from the top, as mkdir -p does.
-void makePath(const QByteArray &path, const QString &shownPath, mode_t mode)
+// Creates each missing folder of `path` from the top, as mkdir -p does. A failure names the
+// folder that failed, not the one asked for.
+void makePath(const QByteArray &path, mode_t mode)
 {
     if (::mkdir(path.constData(), mode) == 0)
-        return made(path, shownPath);
+        return made(path);
     int code = errno;
     const qsizetype slash = path.lastIndexOf('/');
     if (code == ENOENT && slash > 0) {
-        makePath(path.left(slash), shownPath, mode);
+        makePath(path.left(slash), mode);
         if (::mkdir(path.constData(), mode) == 0)
-            return made(path, shownPath);
+            return made(path);
         code = errno;
     }
-    struct stat status {};
-    if (code == EEXIST && ::stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode))
-        return;
-    throw FileError(Operation::CreateFolder, shownPath, code);
+    if (code == EEXIST) {
+        // Something is there: a folder is what was asked for; the look's own failure is the
+        // reason when it cannot tell.
+        struct stat status {};
+        if (::stat(path.constData(), &status) != 0)
+            code = errno;
+        else if (S_ISDIR(status.st_mode))
+            return;
+    }
+    throw FileError(Operation::CreateFolder, QFile::decodeName(path), code);
 }
 
 } // namespace
@@ -94,7 +101,7 @@ std::optional<Folder> Folder::open(const QString &path)
 
 Folder Folder::create(const QString &path, mode_t mode)
 {
-    makePath(encoded(path), path, mode);
+    makePath(encoded(path), mode);
     if (std::optional<Folder> folder = open(path))
         return std::move(*folder);
     throw FileError(Operation::OpenFolder, path, ENOENT); // removed again meanwhile
@@ -136,18 +143,20 @@ FileContent Folder::read(const QString &name) const
     return readAt(handle_.get(), encoded(name), false, pathOf(name));
 }
 
-FileContent Folder::readQuietly(const QByteArray &name) const
+QString Folder::pathOf(const QByteArray &name) const
 {
-    try {
-        return readAt(handle_.get(), name, false, path_);
-    } catch (const FileError &) {
-        return {};
-    }
+    return pathOf(QFile::decodeName(name));
 }
 
-bool Folder::holds(const QByteArray &name, const FileContent &expected) const
+Folder::Look Folder::look(const QByteArray &name, const char *what) const
 {
-    return readQuietly(name).isSameFileAs(expected);
+    try {
+        return {readAt(handle_.get(), name, false, path_), 0};
+    } catch (const FileError &error) {
+        qCWarning(filesLog, "%s: could not read %s (errno %d)",
+                  qUtf8Printable(Logging::shown(path_)), what, error.code());
+        return {{}, error.code()};
+    }
 }
 
 qint64 Folder::sizeOf(const QString &name) const
@@ -197,11 +206,13 @@ Folder::Outcome Folder::placeNew(TemporaryFile &file, const QByteArray &target) 
     if (renameNoReplaceAt(handle_.get(), file.name(), target) != 0) {
         if (errno == EEXIST)
             return Outcome::NotTheExpectedFile;
-        throw FileError(Operation::Write, pathOf(QFile::decodeName(target)), errno);
+        throw FileError(Operation::Write, pathOf(target), errno);
     }
-    const FileContent placed = readQuietly(target);
-    if (!placed.isSameFileAs(file.written())) {
-        withdraw(target, placed, file.written()); // nothing stood there
+    const Look placed = look(target, "the file placed");
+    if (!placed.holds(file.written())) {
+        withdraw(target, placed.content, file.written()); // nothing stood there
+        if (placed.error != 0)
+            throw FileError(Operation::Read, pathOf(target), placed.error);
         return Outcome::Unverified;
     }
     file.commit();
@@ -211,8 +222,7 @@ Folder::Outcome Folder::placeNew(TemporaryFile &file, const QByteArray &target) 
 
 void Folder::logPlaced(const QByteArray &target, const char *how) const
 {
-    qCInfo(filesLog, "placed %s (%s)",
-           qUtf8Printable(Logging::shown(pathOf(QFile::decodeName(target)))), how);
+    qCInfo(filesLog, "placed %s (%s)", qUtf8Printable(Logging::shown(pathOf(target))), how);
 }
 
 // Takes our new file away from `name` after it failed its check there. What is moved aside is
@@ -226,38 +236,44 @@ void Folder::withdraw(const QByteArray &name, const FileContent &read,
     const QByteArray aside = TemporaryFile::privateName(TemporaryFile::Private::Aside);
     if (moveAsideAt(handle_.get(), name, aside) != 0)
         return;
-    const FileContent moved = readQuietly(aside);
-    const bool ourNode = read.identity == written.identity && moved.identity == written.identity;
-    if (moved.isSameFileAs(written) || (ourNode && moved.isSameFileAs(read)))
+    const Look moved = look(aside, "the file withdrawn");
+    const bool ourNode =
+        read.identity == written.identity && moved.content.identity == written.identity;
+    if (moved.holds(written) || (ourNode && moved.holds(read)))
         ::unlinkat(handle_.get(), aside.constData(), 0);
     else
         renameNoReplaceAt(handle_.get(), aside, name); // or the next sweep puts it back
 }
 
 // The private name now holds what stood at `target`. It is removed if it is the file expected
-// and the new file reads back as written; otherwise, or when it cannot be removed, it goes back
-// where it stood, and the new file, back under the private name, is discarded.
+// and the new file reads back as written; otherwise, or when either cannot be read or it cannot
+// be removed, it goes back where it stood, and the new file, back under the private name, is
+// discarded. Then what went wrong is reported.
 Folder::Outcome Folder::settleExchange(TemporaryFile &file, const QByteArray &target,
                                        const FileContent &expected) const
 {
+    const QString shownPath = pathOf(target);
     Outcome outcome = Outcome::Done;
-    int error = 0;
-    if (!holds(file.name(), expected))
+    std::optional<FileError> failure;
+    if (const Look replaced = look(file.name(), "the copy exchanged out"); replaced.error != 0)
+        failure = FileError(Operation::Read, shownPath, replaced.error);
+    else if (!replaced.holds(expected))
         outcome = Outcome::NotTheExpectedFile;
-    else if (!holds(target, file.written()))
+    else if (const Look placed = look(target, "the file placed"); placed.error != 0)
+        failure = FileError(Operation::Read, shownPath, placed.error);
+    else if (!placed.holds(file.written()))
         outcome = Outcome::Unverified;
     else if (::unlinkat(handle_.get(), file.name().constData(), 0) != 0)
-        error = errno;
-    if (outcome == Outcome::Done && error == 0) {
+        failure = FileError(Operation::Write, shownPath, errno);
+    if (outcome == Outcome::Done && !failure) {
         file.commit();
         logPlaced(target, "exchanged with the file checked");
         return outcome;
     }
-    const QString shownPath = pathOf(QFile::decodeName(target));
     if (exchangeAt(handle_.get(), file.name(), target) != 0)
         throw FileError(Operation::Write, shownPath, errno);
-    if (error != 0)
-        throw FileError(Operation::Write, shownPath, error);
+    if (failure)
+        throw *failure;
     return outcome;
 }
 
@@ -266,7 +282,7 @@ Folder::Outcome Folder::settleExchange(TemporaryFile &file, const QByteArray &ta
 Folder::Outcome Folder::replaceAfterLooking(TemporaryFile &file, const QByteArray &target,
                                             const FileContent &expected) const
 {
-    const QString shownPath = pathOf(QFile::decodeName(target));
+    const QString shownPath = pathOf(target);
     const FileContent standing = readAt(handle_.get(), target, false, shownPath);
     if (standing.kind == FileContent::Kind::Missing)
         return placeNew(file, target);
@@ -277,7 +293,10 @@ Folder::Outcome Folder::replaceAfterLooking(TemporaryFile &file, const QByteArra
                               target.constData());
         }) != 0)
         throw FileError(Operation::Write, shownPath, errno);
-    if (!holds(target, file.written()))
+    const Look placed = look(target, "the file placed");
+    if (placed.error != 0)
+        throw FileError(Operation::Read, shownPath, placed.error);
+    if (!placed.holds(file.written()))
         return Outcome::Unverified;
     file.commit();
     logPlaced(target, "renamed over the file checked, after looking: the volume cannot exchange");
@@ -295,22 +314,25 @@ Folder::Outcome Folder::removeFile(const QString &name, const FileContent &expec
             return Outcome::Done;
         throw FileError(Operation::Remove, shownPath, errno);
     }
-    int error = 0;
-    if (holds(aside, expected)) {
+    std::optional<FileError> failure;
+    const Look moved = look(aside, "the file moved aside to be removed");
+    if (moved.error != 0) {
+        failure = FileError(Operation::Read, shownPath, moved.error);
+    } else if (moved.holds(expected)) {
         if (::unlinkat(handle_.get(), aside.constData(), 0) == 0) {
             if (syncFolder(handle_.get()) != 0)
                 throw FileError(Operation::Remove, shownPath, errno);
             qCInfo(filesLog, "removed %s", qUtf8Printable(Logging::shown(shownPath)));
             return Outcome::Done;
         }
-        error = errno;
+        failure = FileError(Operation::Remove, shownPath, errno);
     }
-    // Not the file compared, or it could not be removed: it goes back where it stood. Should
-    // that fail, the next action's sweep puts it back.
+    // Not the file compared, unreadable, or it could not be removed: it goes back where it
+    // stood. Should that fail, the next action's sweep puts it back.
     if (renameNoReplaceAt(handle_.get(), aside, target) != 0)
         throw FileError(Operation::Remove, shownPath, errno);
-    if (error != 0)
-        throw FileError(Operation::Remove, shownPath, error);
+    if (failure)
+        throw *failure;
     return Outcome::NotTheExpectedFile;
 }
 
@@ -320,6 +342,8 @@ std::vector<QByteArray> Folder::names() const
     const int listing = ::fcntl(handle_.get(), F_DUPFD_CLOEXEC, 0);
     DIR *entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
     if (!entries) {
+        qCWarning(filesLog, "%s: could not list the folder (errno %d)",
+                  qUtf8Printable(Logging::shown(path_)), errno);
         if (listing >= 0)
             ::close(listing);
         return {};
@@ -352,11 +376,10 @@ void Folder::sweepLeftovers(const std::function<Leftover(const FileContent &)> &
         Leftover verdict = Leftover::Remove;
         FileContent content;
         if (kind != TemporaryFile::Private::Written) {
-            try {
-                content = readAt(handle_.get(), name, false, path_);
-            } catch (const FileError &) {
-                continue;
-            }
+            Look leftover = look(name, "a leftover of a stopped action");
+            if (leftover.error != 0)
+                continue; // judged by the next action
+            content = std::move(leftover.content);
             verdict = judge(content);
         }
         switch (verdict) {
@@ -400,7 +423,7 @@ bool Folder::returnHidden(const QByteArray &hidden, const QByteArray &name,
 {
     if (exchangeAt(handle_.get(), hidden, name) != 0)
         return false;
-    if (holds(hidden, own)) {
+    if (look(hidden, "the copy that a stopped action had placed").holds(own)) {
         ::unlinkat(handle_.get(), hidden.constData(), 0);
         return true;
     }

@@ -45,6 +45,8 @@ public:
         NotTheExpectedFile, // something else stood there: left in place
         Unverified,         // once in place, the file did not read back as written: undone
     };
+    // A file that had to be read to be judged and could not be read is none of these: after
+    // what was moved is put back or withdrawn, the read's own failure is thrown as FileError.
 
     // Adds a new file `name` holding `bytes`, complete and synced with its folder, or nothing
     // at all. Never replaces anything: an existing `name` throws FileError with EEXIST.
@@ -79,11 +81,20 @@ private:
     Folder(FileDescriptor handle, QString path);
 
     QString pathOf(const QString &name) const;
-    // What stands at `name`; a read error counts as nothing there.
-    FileContent readQuietly(const QByteArray &name) const;
-    // Whether the item at `name` is the file `expected`, as read or as written. A read error
-    // counts as no.
-    bool holds(const QByteArray &name, const FileContent &expected) const;
+    QString pathOf(const QByteArray &name) const;
+
+    // A look at the item at `name` to judge it: what it holds, or the errno of the read that
+    // failed, logged as a read of `what`, so that support sees it where no outcome says it.
+    struct Look {
+        FileContent content;
+        int error = 0;
+        // The file `expected`, as read or as written. A read that failed is no.
+        bool holds(const FileContent &expected) const
+        {
+            return error == 0 && content.isSameFileAs(expected);
+        }
+    };
+    Look look(const QByteArray &name, const char *what) const;
 
     void withdraw(const QByteArray &name, const FileContent &read,
                   const FileContent &written) const;

@@ -1,5 +1,6 @@
 #include "platform/files/TemporaryFile.h"
 
+#include "platform/Logging.h"
 #include "platform/files/FileDescriptor.h"
 #include "platform/files/FileError.h"
 #include "platform/files/PosixFile.h"
@@ -58,11 +59,22 @@ TemporaryFile::TemporaryFile(int folder, const QByteArray &bytes, QString shownP
     }
     written_.identity = identityOf(status);
     for (qsizetype written = 0; written < bytes.size();) {
-        const ssize_t count = retried([&] {
-            return ::write(file.get(), bytes.constData() + written, size_t(bytes.size() - written));
-        });
+        const auto writeRest = [&] {
+            return retried([&] {
+                return ::write(file.get(), bytes.constData() + written,
+                               size_t(bytes.size() - written));
+            });
+        };
+        ssize_t count = writeRest();
+        // No byte taken and no error: the system gives that no meaning. The next call may say
+        // why; if it takes none either, that is what is reported, with no reason guessed.
+        if (count == 0) {
+            qCWarning(filesLog, "%s: a write took no bytes; trying once more",
+                      qUtf8Printable(Logging::shown(shownPath_)));
+            count = writeRest();
+        }
         if (count <= 0)
-            fail(count == 0 ? ENOSPC : errno);
+            fail(count == 0 ? 0 : errno);
         written += count;
     }
     if (syncFile(file.get()) != 0 || file.close() != 0)
