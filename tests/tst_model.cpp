@@ -78,9 +78,11 @@ char *toString(const Snapshot &state)
 // signal (or at the end); "" for a write that stored the value already there.
 class WriteRecorder {
 public:
+    // Connected for its own life only: a job still queued when its test ends may write to the
+    // model later, and must not reach a recorder that is gone.
     explicit WriteRecorder(const InstallerModel &model) : model_(model)
     {
-        QObject::connect(&model, &InstallerModel::objectWillChange, &model, [this] {
+        QObject::connect(&model, &InstallerModel::objectWillChange, &context_, [this] {
             seen_.append(Snapshot::of(model_));
             threads_.append(QThread::currentThread());
         });
@@ -117,6 +119,7 @@ public:
 
 private:
     const InstallerModel &model_;
+    QObject context_;
     QList<Snapshot> seen_;
     QList<QThread *> threads_;
 };
@@ -148,6 +151,7 @@ class ModelTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void cleanup();
     void startup_data();
     void startup();
     void actions_data();
@@ -158,6 +162,14 @@ private slots:
     void pendingLaunchKeepsTheModelUntilTheMainThreadDropsIt_data();
     void pendingLaunchKeepsTheModelUntilTheMainThreadDropsIt();
 };
+
+// A test that failed early may leave a job posted to the main thread: it runs here, not in the
+// next test.
+void ModelTest::cleanup()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 void ModelTest::startup_data()
 {
@@ -442,9 +454,10 @@ void ModelTest::pendingLaunchKeepsTheModelUntilTheMainThreadDropsIt()
         workspace->launchError = PlatformError(launchFailure);
     auto model = InstallerModel::create(workspace, std::nullopt, home.path());
     QThread *destroyedOn = nullptr;
+    const QObject watcher; // the connection ends with the test, should it fail early
     QObject::connect(
-        model.get(), &QObject::destroyed, model.get(),
-        [&] { destroyedOn = QThread::currentThread(); }, Qt::DirectConnection);
+        model.get(), &QObject::destroyed, &watcher, [&] { destroyedOn = QThread::currentThread(); },
+        Qt::DirectConnection);
 
     model->openExcel();
     model.reset(); // the window is gone; the launch still holds the model
