@@ -23,7 +23,7 @@ jobs=$(nproc)
 if $suite_only; then
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DBRIMO_BENCH=ON
     cmake --build build --parallel "$jobs"
-    exec ctest --test-dir build --output-on-failure
+    exec ctest --test-dir build --output-on-failure --parallel "$jobs"
 fi
 
 echo "== Formatting: every source as clang-format writes it"
@@ -46,12 +46,12 @@ done
 # Every target, the benchmark programs included, so that none rots unbuilt.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DBRIMO_BENCH=ON
 cmake --build build --parallel "$jobs"
-ctest --test-dir build --output-on-failure
+ctest --test-dir build --output-on-failure --parallel "$jobs"
 
 echo "== The tests as a Mac builds them: the cases that need Linux skip"
 cmake -S . -B build-portable -DCMAKE_BUILD_TYPE=Debug -DBRIMO_LINUX_TESTS=OFF -DBRIMO_BENCH=ON
 cmake --build build-portable --parallel "$jobs"
-ctest --test-dir build-portable --output-on-failure
+ctest --test-dir build-portable --output-on-failure --parallel "$jobs"
 
 echo "== What the Mac build compiles, compiled for macOS against Apple's published headers"
 python3 scripts/check-macos-compile.py build-portable
@@ -59,7 +59,7 @@ python3 scripts/check-macos-compile.py build-portable
 echo "== The suite again, under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DBRIMO_SANITIZE=ON
 cmake --build build-asan --parallel "$jobs"
-ctest --test-dir build-asan --output-on-failure
+ctest --test-dir build-asan --output-on-failure --parallel "$jobs"
 
 echo "== Fuzzing smoke run"
 scripts/fuzz.sh "${FUZZ_SECONDS:-60}"

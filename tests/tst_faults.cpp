@@ -14,6 +14,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -285,6 +287,60 @@ bool writesOrOpens(const QString &name)
     return names.contains(name);
 }
 
+// One call of an action failed or killed as `fault`, on a home prepared as the scene, and the
+// rules that run broke. `cleanOutcome`: how the action ends without a fault.
+struct FaultRun {
+    const Scene &scene;
+    const Call &call;
+    const QString &fault;
+    const QString &cleanOutcome;
+
+    QStringList problems(const QString &homes, const QString &log) const
+    {
+        static const QRegularExpression madeFolder(QStringLiteral("^mkdir\\(\"[^\"]*/([^/\"]+)\""));
+        TempHome home(homes);
+        prepare(home, scene);
+        const QString injection =
+            QStringLiteral("inject=%1:%2:when=%3").arg(call.name, fault).arg(call.count);
+        const DriverRun run =
+            runDriver(scene.action, home.path(), straceLog(log, {QStringLiteral("-e"), injection}));
+        const QString where = QStringLiteral("%1 #%2 %3").arg(call.name).arg(call.count).arg(fault);
+        QStringList problems;
+        if (!struckTheAction(linesOf(log), fault.startsWith(QStringLiteral("signal"))))
+            problems << where + QStringLiteral(": the fault missed the action");
+        for (const QString &rule : brokenRules(home, scene, run))
+            problems << where + QStringLiteral(": ") + rule;
+        // A failed sync leaves the disk looking right: only the report can show it.
+        if (!run.killed && run.outcome == QStringLiteral("ok") && !call.mayFailUnseen())
+            problems << where + QStringLiteral(": success reported although the call failed");
+        // A failure is told in the disk's own words: the injected error's reason, unless the
+        // call may fail unseen and the action ended as it does without a fault.
+        const bool failed = run.finished && !run.killed && run.outcome != QStringLiteral("ok");
+        const bool unseen = call.mayFailUnseen() && run.outcome == cleanOutcome;
+        if (failed && !unseen && !run.outcome.contains(reasonOf(fault)))
+            problems << where + QStringLiteral(": the failure hides the disk's reason: ") +
+                            run.outcome;
+        // The folder named is the one whose making failed, not the one asked for.
+        if (const QString folder = madeFolder.match(call.line).captured(1);
+            failed && !folder.isEmpty() &&
+            !run.outcome.contains(QStringLiteral("«%1»").arg(folder)))
+            problems << where + QStringLiteral(": the failure does not name «%1»: ").arg(folder) +
+                            run.outcome;
+        // What a killed action left, the next one sweeps: it ends as it would have, and no
+        // private file of ours remains.
+        if (run.killed) {
+            const DriverRun again = runDriver(scene.action, home.path());
+            if (again.outcome != cleanOutcome)
+                problems << where + QStringLiteral(": run again, it ended in ") + again.outcome;
+            for (const QString &rule : home.privateFilesLeft())
+                problems << where + QStringLiteral(": run again, it ") + rule;
+            for (const QString &rule : brokenRules(home, scene, again))
+                problems << where + QStringLiteral(": run again, ") + rule;
+        }
+        return problems;
+    }
+};
+
 } // namespace
 
 class FaultTest : public QObject {
@@ -421,63 +477,46 @@ void FaultTest::everyCallFailing()
     const auto homesOnTheSystemDisk = qScopeGuard([this] { homes_.clear(); });
 
     QFETCH(QString, outcome);
-    const auto [cleanOutcome, calls] = traceWithoutFault(scene);
+    // Named, not bound: the workers below capture them, which C++20 lambdas may not do with a
+    // structured binding in clang before 16.
+    const std::pair<QString, QList<Call>> traced = traceWithoutFault(scene);
+    const QString &cleanOutcome = traced.first;
+    const QList<Call> &calls = traced.second;
     QCOMPARE(cleanOutcome, outcome);
     QVERIFY(!calls.isEmpty());
 
-    static const QRegularExpression madeFolder(QStringLiteral("^mkdir\\(\"[^\"]*/([^/\"]+)\""));
-    int runs = 0;
-    QStringList problems;
+    // One run a fault, several at a time: each has a home and a trace of its own.
+    struct Job {
+        Call call;
+        QString fault;
+    };
+    QList<Job> jobs;
     for (const Call &call : calls) {
         QStringList faults{QStringLiteral("error=EIO"), QStringLiteral("signal=SIGKILL")};
         if (writesOrOpens(call.name))
             faults << QStringLiteral("error=ENOSPC");
-        for (const QString &fault : faults) {
-            TempHome home(homes_);
-            prepare(home, scene);
-            const QString log = logs_.filePath(QStringLiteral("fault.log"));
-            const QString injection =
-                QStringLiteral("inject=%1:%2:when=%3").arg(call.name, fault).arg(call.count);
-            const DriverRun run =
-                runDriver(action, home.path(), straceLog(log, {QStringLiteral("-e"), injection}));
-            ++runs;
-            const QString where =
-                QStringLiteral("%1 #%2 %3").arg(call.name).arg(call.count).arg(fault);
-            if (!struckTheAction(linesOf(log), fault.startsWith(QStringLiteral("signal"))))
-                problems << where + QStringLiteral(": the fault missed the action");
-            for (const QString &rule : brokenRules(home, scene, run))
-                problems << where + QStringLiteral(": ") + rule;
-            // A failed sync leaves the disk looking right: only the report can show it.
-            if (!run.killed && run.outcome == QStringLiteral("ok") && !call.mayFailUnseen())
-                problems << where + QStringLiteral(": success reported although the call failed");
-            // A failure is told in the disk's own words: the injected error's reason, unless
-            // the call may fail unseen and the action ended as it does without a fault.
-            const bool failed = run.finished && !run.killed && run.outcome != QStringLiteral("ok");
-            const bool unseen = call.mayFailUnseen() && run.outcome == cleanOutcome;
-            if (failed && !unseen && !run.outcome.contains(reasonOf(fault)))
-                problems << where + QStringLiteral(": the failure hides the disk's reason: ") +
-                                run.outcome;
-            // The folder named is the one whose making failed, not the one asked for.
-            if (const QString folder = madeFolder.match(call.line).captured(1);
-                failed && !folder.isEmpty() &&
-                !run.outcome.contains(QStringLiteral("«%1»").arg(folder)))
-                problems << where +
-                                QStringLiteral(": the failure does not name «%1»: ").arg(folder) +
-                                run.outcome;
-            // What a killed action left, the next one sweeps: it ends as it would have, and
-            // no private file of ours remains.
-            if (run.killed) {
-                const DriverRun again = runDriver(action, home.path());
-                if (again.outcome != outcome)
-                    problems << where + QStringLiteral(": run again, it ended in ") + again.outcome;
-                for (const QString &rule : home.privateFilesLeft())
-                    problems << where + QStringLiteral(": run again, it ") + rule;
-                for (const QString &rule : brokenRules(home, scene, again))
-                    problems << where + QStringLiteral(": run again, ") + rule;
-            }
-        }
+        for (const QString &fault : faults)
+            jobs.append({call, fault});
     }
-    qInfo("%lld calls, %d runs, %lld problems", qlonglong(calls.size()), runs,
+    std::vector<QStringList> found(size_t(jobs.size()));
+    std::atomic<qsizetype> next = 0;
+    const auto work = [&] {
+        for (qsizetype i = next++; i < jobs.size(); i = next++) {
+            const FaultRun run{scene, jobs[i].call, jobs[i].fault, cleanOutcome};
+            found[size_t(i)] =
+                run.problems(homes_, logs_.filePath(QStringLiteral("fault-%1.log").arg(i)));
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int i = 0; i < std::max(2, QThread::idealThreadCount() / 2); ++i)
+        workers.emplace_back(work);
+    for (std::thread &worker : workers)
+        worker.join();
+    QStringList problems;
+    for (const QStringList &some : found)
+        problems += some;
+    const qsizetype runs = jobs.size();
+    qInfo("%lld calls, %lld runs, %lld problems", qlonglong(calls.size()), qlonglong(runs),
           qlonglong(problems.size()));
     QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 10).join(u'\n')));
 }
