@@ -13,7 +13,7 @@ fi
 scripts/ensure-packages.sh fuzz
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DBRIMO_FUZZ=ON -DBRIMO_BUILD_TESTS=OFF >/dev/null
-targets=(manifest_reader validate check_existing_manifest uri binary_plist)
+targets=(manifest_reader validate check_existing_manifest uri)
 cmake --build build-fuzz --parallel "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 mkdir -p build-fuzz/artifacts
@@ -21,12 +21,11 @@ found=0
 rows=()
 for target in "${targets[@]}"; do
     # A working corpus of its own: the committed seeds and the manifest this build ships; for
-    # the URI parser, the committed URIs; for the property list reader, the committed lists.
+    # the URI parser, the committed URIs.
     corpus="build-fuzz/corpus/$target"
     mkdir -p "$corpus"
     case $target in
     uri) cp fuzz/uri-corpus/* "$corpus/"; dict=fuzz/uri.dict ;;
-    binary_plist) cp fuzz/plist-corpus/* "$corpus/"; dict=fuzz/plist.dict ;;
     *) cp fuzz/corpus/* build-fuzz/bin/manifest.xml "$corpus/"; dict=fuzz/manifest.dict ;;
     esac
     log="build-fuzz/$target.log"

@@ -210,10 +210,6 @@ void SupportLogTest::startFacts()
 {
     TempHome home;
     SupportLog::start(home.path());
-    const QString excel = home.path() + QStringLiteral("/Applications/Microsoft Excel.app");
-    TempHome::writeFile(excel + QStringLiteral("/Contents/Info.plist"),
-                        "<plist><dict><key>CFBundleShortVersionString</key>\n"
-                        "    <string>16.92</string></dict></plist>");
     prepare(home, Before::Shipped);
     modelWithExcel(home)->logStartFacts();
     const QString log = logOf(home);

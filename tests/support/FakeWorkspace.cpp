@@ -3,7 +3,6 @@
 #include "TempHome.h"
 #include "TestManifests.h"
 #include "model/InstallerModel.h"
-#include "platform/workspace/BundleVersion.h"
 
 #include <stdexcept>
 
@@ -19,7 +18,7 @@ std::optional<QString> FakeWorkspace::applicationLocation(const QString &bundleI
 
 std::optional<QString> FakeWorkspace::applicationVersion(const QString &location) const
 {
-    return bundleVersion(location);
+    return location == excelLocation ? excelVersion : std::nullopt;
 }
 
 bool FakeWorkspace::isRunning(const QString &bundleIdentifier) const
@@ -49,6 +48,7 @@ std::shared_ptr<InstallerModel> modelWithExcel(const TempHome &home)
 {
     auto workspace = std::make_shared<FakeWorkspace>();
     workspace->excelLocation = home.path() + QStringLiteral("/Applications/Microsoft Excel.app");
+    workspace->excelVersion = QStringLiteral("16.92");
     const QString resource = home.path() + QStringLiteral("/resources/manifest.xml");
     TempHome::writeFile(resource, shippedManifest());
     return InstallerModel::create(workspace, resource, home.path());

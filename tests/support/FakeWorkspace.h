@@ -18,6 +18,8 @@ public:
     ~FakeWorkspace() override;
 
     std::optional<QString> excelLocation;
+    // What Excel's bundle states as its version, as the system reads it.
+    std::optional<QString> excelVersion;
     bool running = false;
     // How long asking whether Excel runs takes: a stand-in for a slow action.
     std::chrono::milliseconds answerDelay{0};
@@ -29,7 +31,6 @@ public:
     mutable QStringList opened; // locations asked to open, in order
 
     std::optional<QString> applicationLocation(const QString &bundleIdentifier) const override;
-    // As a Mac answers: from the bundle's Info.plist.
     std::optional<QString> applicationVersion(const QString &location) const override;
     bool isRunning(const QString &bundleIdentifier) const override;
     void openApplication(const QString &location, OpenCompletion completion) const override;
@@ -44,5 +45,5 @@ private:
 class InstallerModel;
 class TempHome;
 
-// The model over `home`, with Excel found (not running) and the manifest shipped.
+// The model over `home`, with Excel found (version 16.92, not running) and the manifest shipped.
 std::shared_ptr<InstallerModel> modelWithExcel(const TempHome &home);

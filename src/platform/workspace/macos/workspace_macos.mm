@@ -1,9 +1,9 @@
 // The workspace on macOS: NSWorkspace finds and opens applications by bundle identifier,
-// NSRunningApplication lists the running ones.
+// NSRunningApplication lists the running ones, Foundation reads a bundle's Info.plist.
 
 #include "platform/workspace/Workspace.h"
 
-#include "platform/workspace/BundleVersion.h"
+#include "platform/files/FileSystem.h"
 
 #import <AppKit/AppKit.h>
 
@@ -12,6 +12,15 @@
 #endif
 
 namespace {
+
+std::optional<QByteArray> infoPropertyList(const QString &bundle)
+{
+    try {
+        return FileSystem::readFile(bundle + QStringLiteral("/Contents/Info.plist")).bytes;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
 
 class MacWorkspace final : public Workspace {
 public:
@@ -26,9 +35,28 @@ public:
         }
     }
 
+    // The version the bundle states (CFBundleShortVersionString), in whichever form its
+    // Info.plist takes (XML, binary), as Foundation reads it. The file itself is read as every
+    // other file is, capped and never blocking (NSBundle would wait on a FIFO there); anything
+    // that is not a property list with that string states none.
     std::optional<QString> applicationVersion(const QString &location) const override
     {
-        return bundleVersion(location);
+        const std::optional<QByteArray> bytes = infoPropertyList(location);
+        if (!bytes)
+            return std::nullopt;
+        @autoreleasepool {
+            NSDictionary *info =
+                [NSPropertyListSerialization propertyListWithData:bytes->toNSData()
+                                                          options:NSPropertyListImmutable
+                                                           format:nil
+                                                            error:nil];
+            if (![info isKindOfClass:[NSDictionary class]])
+                return std::nullopt;
+            id version = info[@"CFBundleShortVersionString"];
+            if (![version isKindOfClass:[NSString class]] || [version length] == 0)
+                return std::nullopt;
+            return QString::fromNSString(version);
+        }
     }
 
     bool isRunning(const QString &bundleIdentifier) const override
