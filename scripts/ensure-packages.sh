@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a purpose needs and that are not installed yet.
-# Usage: scripts/ensure-packages.sh build|test|run|fuzz|package|node
+# Usage: scripts/ensure-packages.sh build|test|run|try|fuzz|package|node
 set -euo pipefail
 
 build=(build-essential cmake qt6-base-dev qt6-base-dev-tools qt6-translations-l10n)
@@ -13,8 +13,11 @@ case "${1:-build}" in
     fuzz) wanted=("${build[@]}" clang libclang-rt-14-dev libboost-url1.81-dev) ;;
     package) wanted=("${build[@]}" dpkg-dev strace) ;;
     run) wanted=("${build[@]}" xvfb xauth x11-utils imagemagick) ;;
+    # The trial drives the window as the window scenarios do.
+    try) wanted=("${build[@]}" xvfb xauth imagemagick dbus-daemon at-spi2-core python3-pyatspi
+                 gir1.2-atspi-2.0 xclip xdotool) ;;
     node) wanted=(nodejs npm) ;;
-    *) echo "usage: $0 build|test|run|fuzz|package|node" >&2; exit 2 ;;
+    *) echo "usage: $0 build|test|run|try|fuzz|package|node" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -142,6 +142,12 @@ class Backend:
     def picture(self, scene, number):
         pass
 
+    def screen_picture(self, path):
+        """The virtual screen, cut to what is drawn: no window manager places the windows."""
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        subprocess.run(["import", "-window", "root", path], check=True, timeout=WAIT)
+        subprocess.run(["convert", path, "-trim", "+repage", path], check=True, timeout=WAIT)
+
     def after_failure(self, scene):
         return ""
 

@@ -9,7 +9,14 @@ Debian's own Python, inside run-linux.sh's virtual display and session bus), the
 accessibility API on a Mac (ax_backend.py, through a small Swift helper, from run-macos.sh).
 Both hand this driver the same plain tree of nodes.
 
+For a person trying the whole flow (scripts/run.sh --try), on Linux, in a HOME that it keeps
+and prints at the end with what the installer wrote there: --trial runs the table's trial row
+alone, a picture of the screen after each step into PICTURES; --open prepares that row's home and Excel and
+opens the window for the person, until they close it.
+
 Usage: driver.py linux|mac APP MANIFEST [ROW-NAME-PART]
+       driver.py linux APP MANIFEST --open HOME
+       driver.py linux APP MANIFEST --trial HOME PICTURES
 """
 
 import json
@@ -39,9 +46,11 @@ CONNECT = "Подключить к Excel"
 
 
 class Scene:
-    def __init__(self, row, table, backend, app_path, manifest):
+    def __init__(self, row, table, backend, app_path, manifest, home=None, pictures=None):
         self.row, self.table, self.backend = row, table, backend
-        self.home = os.path.realpath(tempfile.mkdtemp(prefix="window-scenario-"))
+        self.kept = home is not None
+        self.home = os.path.realpath(home or tempfile.mkdtemp(prefix="window-scenario-"))
+        self.pictures = pictures  # a trial's folder for a picture after each step
         with open(manifest, "rb") as file:
             self.bundled = file.read()
         # Our add-in as an earlier release shipped it: another version, the same identifier.
@@ -120,8 +129,21 @@ class Scene:
         for text in (expected["text"], expected["informative"]):
             if text not in labels:
                 raise Failure(f"the alert does not say «{text}»: {labels}")
-        self.wait_for(lambda: button(alert(), answer), f"«{answer}»").press()
+        answering = self.wait_for(lambda: button(alert(), answer), f"«{answer}»")
+        self.picture(self.step_number, {"alert": answer})
+        answering.press()
         self.wait_for(lambda: alert() is None, "the alert to close")
+
+    def picture(self, index, step):
+        """In a trial, the screen as a person would see it, and what stands where the installer
+        writes."""
+        if self.pictures is None:
+            return
+        what = "-".join(v for v in step.values() if isinstance(v, str)) or "check"
+        picture = os.path.join(self.pictures, f"{index:02d}-{what}.png".replace(" ", "-"))
+        self.backend.screen_picture(picture)
+        print(f"step {index}, {json.dumps(step, ensure_ascii=False)[:60]}:\n"
+              f"  picture: {picture}\n  " + "\n  ".join(installer_files(self)), flush=True)
 
     # -- checks
 
@@ -239,21 +261,24 @@ def places_in(home, backend):
     return state
 
 
-def run_row(number, row, table, backend, app_path, manifest):
+def run_row(number, row, table, backend, app_path, manifest, trial=(None, None)):
     """None, or what went wrong, with the accessible tree and the app's output; and the row's
     figures. The home of whoever runs the driver must come out of it as it went in: the driver
     is safe to run on a maintainer's own computer."""
     real_home = os.path.expanduser("~")
     before = places_in(real_home, backend)
-    scene = Scene(row, table, backend, app_path, manifest)
+    scene = Scene(row, table, backend, app_path, manifest, *trial)
     try:
         scene.prepare()
         scene.start()
         for index, step in enumerate(row["steps"], 1):
+            scene.step_number = index
             try:
                 scene.step(step)
             except Failure as failure:
                 raise Failure(f"step {index} {json.dumps(step, ensure_ascii=False)}: {failure}")
+            if "alert" not in step:  # an alert is pictured while it is open
+                scene.picture(index, step)
         problems = scene.support_log_problems()
         if places_in(real_home, backend) != before:
             problems.append(f"the real home ({real_home}) changed: {places_in(real_home, backend)}")
@@ -274,7 +299,39 @@ def run_row(number, row, table, backend, app_path, manifest):
     finally:
         backend.picture(scene, number)
         backend.stop(scene)
-        shutil.rmtree(scene.home, ignore_errors=True)
+        if not scene.kept:
+            shutil.rmtree(scene.home, ignore_errors=True)
+
+
+def installer_files(scene):
+    """Where the installer writes in the scene's home, and what stands there now."""
+    lines = []
+    for place in (SIDELOAD, BACKUPS, os.path.dirname(scene.backend.log_file(scene.home))):
+        folder = scene.path(place)
+        names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+        lines += [os.path.join(folder, name) for name in names] or [
+            f"{folder}: {'empty' if os.path.isdir(folder) else 'not there'}"]
+    return lines
+
+
+def open_for_a_person(row, table, backend, app_path, manifest, home):
+    """The trial row's home and Excel, and the window open in it until the person closes it;
+    then what it wrote, and whether the real home came out as it went in."""
+    real_home = os.path.expanduser("~")
+    before = places_in(real_home, backend)
+    scene = Scene(row, table, backend, app_path, manifest, home)
+    try:
+        scene.prepare()
+        backend.start(scene)  # no accessibility needed: a person drives it
+        print(f"The window is open in the trial home {scene.home}; close it to end the trial.",
+              flush=True)
+        scene.process.wait()
+    finally:
+        backend.stop(scene)
+        print("What the installer wrote in the trial home:\n  " +
+              "\n  ".join(installer_files(scene)))
+    if places_in(real_home, backend) != before:
+        sys.exit(f"FAIL: the real home ({real_home}) changed: {places_in(real_home, backend)}")
 
 
 def load_backend(name):
@@ -292,9 +349,21 @@ def main():
         sys.exit("usage: " + __doc__.split("Usage:")[1].strip())
     backend = load_backend(sys.argv[1])
     app_path, manifest = sys.argv[2], sys.argv[3]
-    only = sys.argv[4] if len(sys.argv) > 4 else ""
+    mode = sys.argv[4] if len(sys.argv) > 4 and sys.argv[4].startswith("--") else None
+    arguments = {None: (4, 5), "--open": (6, 6), "--trial": (7, 7)}.get(mode, (0, 0))
+    if not arguments[0] <= len(sys.argv) <= arguments[1]:
+        sys.exit("usage: " + __doc__.split("Usage:")[1].strip())
+    only = sys.argv[4] if len(sys.argv) == 5 and not mode else ""
     with open(os.path.join(HERE, "scenarios.json"), encoding="utf-8") as file:
         table = json.load(file)
+    if mode:
+        row = next(row for row in table["rows"] if row.get("trial"))
+        if mode == "--open":
+            return open_for_a_person(row, table, backend, app_path, manifest, sys.argv[5])
+        problem, _ = run_row(1, row, table, backend, app_path, manifest,
+                             (sys.argv[5], sys.argv[6]))
+        print(f"FAIL: {problem}" if problem else "The trial ran as the window scenarios expect.")
+        sys.exit(1 if problem else 0)
     rows, figures = Rows(), {}
     for number, row in enumerate(table["rows"], 1):
         if only not in row["name"] or backend.platform not in row.get("platforms",
