@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -74,6 +75,7 @@ private slots:
     void theFoldersItMakesArePrivate_data();
     void theFoldersItMakesArePrivate();
     void twoWritersAtTheCapLoseNoLine();
+    void aLockHeldElsewhereCostsOneWait();
     void pathsInAnyTextAreShortened_data();
     void pathsInAnyTextAreShortened();
     void failuresGoOnAsWarnings_data();
@@ -511,6 +513,40 @@ void SupportLogTest::twoWritersAtTheCapLoseNoLine()
                                 .arg(seen.value(QStringLiteral("second")).size())));
         QVERIFY(QFileInfo(location).size() <= SupportLog::capacity);
     }
+}
+
+// Another program keeps the log's lock (a backup tool, a stuck copy of the installer): the
+// window starts, installs and removes all the same, waiting for the lock once, a fifth of a
+// second, not for each line nor for as long as it is held; the lines of that time are dropped,
+// and the first line written after it says how many.
+void SupportLogTest::aLockHeldElsewhereCostsOneWait()
+{
+    TempHome home;
+    SupportLog::start(home.path());
+    qCInfo(installerLog, "before the lock is taken");
+    const int holdMs = 4000;
+    LockHolder holder(SupportLog::location(home.path()), holdMs);
+    QVERIFY(holder.held());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const auto model = modelWithExcel(home);
+    model->logStartFacts();
+    model->install();
+    QVERIFY(model->installed());
+    model->remove();
+    QVERIFY(!model->installed());
+    const qint64 spent = elapsed.elapsed();
+    // A tenth of the hold is ten times what one wait and the actions take.
+    QVERIFY2(spent < holdMs / 10, qPrintable(QStringLiteral("%1 ms").arg(spent)));
+    holder.waitUntilReleased();
+    qCInfo(installerLog, "after the lock is given up");
+    const QString log = logOf(home);
+    QVERIFY2(!log.contains(QStringLiteral("install: started")), qPrintable(log));
+    static const QRegularExpression said(QStringLiteral(
+        "files: the support log: (\\d+) lines dropped while another process held its lock\n"
+        "[^\n]* installer: after the lock is given up\n$"));
+    const auto match = said.match(log);
+    QVERIFY2(match.hasMatch() && match.captured(1).toInt() > 5, qPrintable(log));
 }
 
 // A line may carry any text: a system's message naming a program or a desktop entry, a path

@@ -7,15 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-LockHolder::LockHolder(const QString &folder, int holdMs)
+LockHolder::LockHolder(const QString &path, int holdMs)
 {
     int ready[2];
     if (::pipe(ready) != 0)
         return;
-    const QByteArray path = QFile::encodeName(folder);
+    const QByteArray name = QFile::encodeName(path);
     process_ = ::fork();
     if (process_ == 0) { // only async-signal-safe calls here
-        const int handle = ::open(path.constData(), O_RDONLY | O_DIRECTORY);
+        const int handle = ::open(name.constData(), O_RDONLY | O_NONBLOCK);
         const char taken = ::flock(handle, LOCK_EX) == 0 ? 'y' : 'n';
         (void)!::write(ready[1], &taken, 1);
         ::usleep(useconds_t(holdMs) * 1000);

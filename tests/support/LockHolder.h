@@ -3,11 +3,12 @@
 #include <QString>
 #include <sys/types.h>
 
-// Another process holding the exclusive lock on a folder, as a second installer would: taken
-// by the time the constructor returns, given up after `holdMs` or when this goes out of scope.
+// Another process holding the exclusive lock (flock) on a folder or a file, as a second
+// installer would: taken by the time the constructor returns, given up after `holdMs` or when
+// this goes out of scope.
 class LockHolder {
 public:
-    LockHolder(const QString &folder, int holdMs);
+    LockHolder(const QString &path, int holdMs);
     LockHolder(const LockHolder &) = delete;
     LockHolder &operator=(const LockHolder &) = delete;
     ~LockHolder();

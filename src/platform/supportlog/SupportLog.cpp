@@ -27,8 +27,11 @@ const QByteArray fileName = "installer.log";
 constexpr int lockWaitMs = 200;
 
 struct Sink {
-    std::mutex mutex; // the folder, and the file within this process
+    std::mutex mutex; // the folder, the file and the count within this process
     std::optional<Folder> folder;
+    // Lines dropped since one waited in vain for a lock that another process keeps: the lines
+    // after it only try, so that a held log costs an action one wait at most.
+    int dropped = 0;
     QtMessageHandler previous = nullptr;
     bool installed = false;
 };
@@ -82,10 +85,10 @@ QByteArray newerHalf(int file, qint64 size)
 // The log in `folder`, opened, a regular file, locked against every other writer, and still
 // the file at its name once locked: another installer may have rotated it meanwhile. Never
 // blocks on a FIFO, never follows a link; readable too, since a full log's newer half is read
-// from it. None when any of that fails or the lock stays taken.
-FileDescriptor lockedLog(int folder)
+// from it. None when any of that fails, or the lock stays taken for `waitMs` (then `held`).
+FileDescriptor lockedLog(int folder, int waitMs = lockWaitMs, bool *held = nullptr)
 {
-    const QDeadlineTimer deadline(lockWaitMs);
+    const QDeadlineTimer deadline(waitMs);
     for (;;) {
         FileDescriptor file(retried([&] {
             return ::openat(
@@ -96,8 +99,11 @@ FileDescriptor lockedLog(int folder)
         if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
             return FileDescriptor();
         while (retried([&] { return ::flock(file.get(), LOCK_EX | LOCK_NB); }) != 0) {
-            if (errno != EWOULDBLOCK || deadline.hasExpired())
+            if (errno != EWOULDBLOCK || deadline.hasExpired()) {
+                if (held)
+                    *held = errno == EWOULDBLOCK;
                 return FileDescriptor();
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         int error = 0;
@@ -108,14 +114,33 @@ FileDescriptor lockedLog(int folder)
     }
 }
 
-// Appends `line` to the log, dropping the older half first when it would not fit. Any failure
-// ends the attempt quietly.
-void append(const Folder &folder, const QByteArray &line)
+QByteArray lineOf(const char *category, const QString &fact)
 {
-    const FileDescriptor file = lockedLog(folder.handle());
+    return (QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) + QLatin1Char(' ') +
+            QLatin1String(category + 6) + QStringLiteral(": ") + fact + QLatin1Char('\n'))
+        .toUtf8();
+}
+
+// Appends `line` to the log, dropping the older half first when it would not fit. Any failure
+// ends the attempt quietly; the lines a held lock made it drop are counted, and said with the
+// next line that gets through.
+void append(Sink &log, const QByteArray &written)
+{
+    const Folder &folder = *log.folder;
+    bool held = false;
+    const FileDescriptor file = lockedLog(folder.handle(), log.dropped ? 0 : lockWaitMs, &held);
+    if (!file && held)
+        ++log.dropped;
     struct stat status {};
     if (!file || ::fstat(file.get(), &status) != 0)
         return;
+    QByteArray line = written;
+    if (log.dropped) {
+        line.prepend(lineOf("brimo.files", QStringLiteral("the support log: %1 lines dropped while "
+                                                          "another process held its lock")
+                                               .arg(log.dropped)));
+        log.dropped = 0;
+    }
     if (status.st_size + line.size() <= SupportLog::capacity) {
         writeAll(file.get(), line);
         return;
@@ -147,13 +172,10 @@ void handle(QtMsgType type, const QMessageLogContext &context, const QString &me
     if (!writing) {
         writing = true;
         try {
-            const QByteArray line = (QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) +
-                                     QLatin1Char(' ') + QLatin1String(context.category + 6) +
-                                     QStringLiteral(": ") + fact + QLatin1Char('\n'))
-                                        .toUtf8();
+            const QByteArray line = lineOf(context.category, fact);
             const std::lock_guard<std::mutex> lock(log.mutex);
             if (log.folder)
-                append(*log.folder, line);
+                append(log, line);
         } catch (...) {
             // Out of memory, say: the action goes on without its line.
         }
@@ -204,6 +226,7 @@ void SupportLog::start(const QString &home)
     {
         const std::lock_guard<std::mutex> lock(log.mutex);
         log.folder.reset();
+        log.dropped = 0;
     }
     // Made and swept with the sink not yet in place: what that logs goes to Qt's handler only.
     std::optional<Folder> folder = openFolder(QFileInfo(location(home)).path());
