@@ -1,15 +1,18 @@
 // Runs one installer action for the tests that watch it from outside: under strace, with a
 // fault injected into one system call, or against a special file that must not hang it.
-// Usage: fault_driver install|remove|startup HOME RESOURCE
+// Usage: fault_driver install|remove|startup|log HOME RESOURCE
 // Prints how the action ended on the first line ("ok", or the text the window would show; for
-// startup the headline and whether the add-in counts as installed), then its time in
-// microseconds and the peak memory in KiB. Around install and remove it makes two marker calls,
-// access("/brimo-fault-window/begin") and ".../end", so a trace shows which calls are the action's.
+// startup the headline and whether the add-in counts as installed; for log, whether the support
+// log was written), then its time in microseconds and the peak memory in KiB. Around install and
+// remove it makes two marker calls, access("/brimo-fault-window/begin") and ".../end", so a trace
+// shows which calls are the action's.
 
 #include "engine/ExcelInstaller.h"
 #include "model/InstallerModel.h"
 #include "platform/UserFacingError.h"
+#include "platform/supportlog/SupportLog.h"
 
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <chrono>
 #include <cstdio>
@@ -47,7 +50,14 @@ int main(int argc, char *argv[])
 
     const auto start = std::chrono::steady_clock::now();
     QString outcome;
-    if (action == QStringLiteral("startup")) {
+    if (action == QStringLiteral("log")) {
+        // The support log as the program starts it, with the facts it writes first.
+        QLoggingCategory::setFilterRules(QStringLiteral("brimo.*=true"));
+        SupportLog::start(home);
+        InstallerModel::create(createSystemWorkspace(), resource, home)->logStartFacts();
+        outcome = QFileInfo(SupportLog::location(home)).isFile() ? QStringLiteral("ok")
+                                                                 : QStringLiteral("no log");
+    } else if (action == QStringLiteral("startup")) {
         const auto model = InstallerModel::create(createSystemWorkspace(), resource, home);
         outcome = model->headline() +
                   (model->installed() ? QStringLiteral(", installed") : QStringLiteral(""));

@@ -2,6 +2,7 @@
 #include "EngineMessages.h"
 #include "FaultDriver.h"
 #include "FuseVolume.h"
+#include "SkipOutsideCi.h"
 #include "TempHome.h"
 #include "TestManifests.h"
 #include "platform/files/FileError.h"
@@ -393,14 +394,6 @@ std::pair<QString, QList<Call>> FaultTest::traceWithoutFault(const Scene &scene)
         scene.installing() && !scene.backupDue() ? clean.backupDirectory() : QString();
     return {outcome, actionCalls(linesOf(log), quiet)};
 }
-
-// Elsewhere the proofs need strace and the right to trace; in CI they must run.
-#define SKIP_OUTSIDE_CI(reason)                                                                    \
-    do {                                                                                           \
-        if (qEnvironmentVariableIsSet("CI"))                                                       \
-            QFAIL(reason);                                                                         \
-        QSKIP(reason);                                                                             \
-    } while (false)
 
 void FaultTest::initTestCase()
 {

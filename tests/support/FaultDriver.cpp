@@ -31,11 +31,16 @@ QString driverPid(qint64 parent)
 
 } // namespace
 
+QString faultDriverPath()
+{
+    return QStringLiteral(BRIMO_FAULT_DRIVER);
+}
+
 RunningDriver::RunningDriver(const QString &action, const QString &home, const QStringList &wrapper,
                              const QProcessEnvironment &environment)
 {
     QStringList command = wrapper;
-    command << QStringLiteral(BRIMO_FAULT_DRIVER) << action << home << shippedManifestPath();
+    command << faultDriverPath() << action << home << shippedManifestPath();
     QProcessEnvironment driverEnvironment = environment;
     // LeakSanitizer, in a sanitizer build, cannot work under strace.
     if (!wrapper.isEmpty())

@@ -36,6 +36,9 @@ private:
     QProcess process_;
 };
 
+// The fault driver program itself.
+QString faultDriverPath();
+
 inline DriverRun
 runDriver(const QString &action, const QString &home, const QStringList &wrapper = {},
           const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
