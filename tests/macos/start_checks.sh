@@ -46,8 +46,8 @@ check() {
     mkdir "$MACOS_TOOLS_STATE"
     : >"$MACOS_TOOLS_LOG"
     rm -f "$picture"
-    output=$(env START_SECONDS=0 "$@" bash "$scripts/check-macos-start.sh" "$mode" "$archive" \
-        "$picture" 2>&1) || status=$?
+    output=$(env START_SECONDS=0 MACOS_TOOLS_WAIT_SCALE=0.02 "$@" \
+        bash "$scripts/check-macos-start.sh" "$mode" "$archive" "$picture" 2>&1) || status=$?
     local calls
     calls=$({ grep '^\$ \|^codesign ' "$MACOS_TOOLS_LOG" || true; } | cut -d' ' -f1-2 | sort -u |
         tr '\n' ';')
@@ -102,8 +102,10 @@ check "a signature that does not verify" ad-hoc fails \
 check "it ends within the wait: what it printed shown" ad-hoc fails \
     $'it ended within 2 seconds\nCould not find the Qt platform plugin "cocoa"' '$ open' '' \
     MACOS_APP_SCENE=ends START_SECONDS=2
-check "it runs with no window of its own on screen" ad-hoc fails \
+check "it runs with no window of its own on screen, however long the wait" ad-hoc fails \
     "no window of its own on screen" '$ open' '' MACOS_APP_SCENE=no-window
+check "its window shows a moment after its process: waited for" ad-hoc passes "$started" \
+    '$ open' '' MACOS_APP_SCENE=late-window
 check "a Qt library loaded from outside the bundle" ad-hoc fails \
     "Qt libraries from outside the bundle: /Users/runner/work/_temp/Qt/6.9.2/macos/lib/QtGui" \
     '$ open' '' MACOS_APP_SCENE=qt-outside
@@ -133,8 +135,8 @@ check "a copy of the application runs already" ad-hoc fails \
 rm -rf "$MACOS_TOOLS_STATE" && mkdir "$MACOS_TOOLS_STATE"
 : >"$MACOS_TOOLS_LOG"
 status=0
-output=$(env START_SECONDS=0 bash "$scripts/check-macos-start.sh" developer-id "$archive" \
-    "$picture" 2>&1) || status=$?
+output=$(env START_SECONDS=0 MACOS_TOOLS_WAIT_SCALE=0.02 bash "$scripts/check-macos-start.sh" \
+    developer-id "$archive" "$picture" 2>&1) || status=$?
 calls=$(awk '/^\$ (xattr|spctl)$/ { keep = 1; print; next } /^\$ / { keep = 0; next }
     /^codesign / { keep = 0; print; next } keep' "$MACOS_TOOLS_LOG" |
     sed -E 's|/.*/unpacked/|<unpacked>/|; s|;[0-9a-f]+;Safari;[0-9A-F-]+$|;<time>;Safari;<uuid>|')
