@@ -3,8 +3,8 @@
 catches: each survivor is a guard that no test holds, or a line where the fault changes nothing.
 
 For each fault it writes the faulty line, rebuilds what the room's tests need, runs those tests
-(CTest, each under a time limit) and puts the file back. The rooms' tests come from
-plant-faults.map beside this script. A report, not a gate: it always exits 0 once it has run.
+(CTest, each under a time limit) and puts the file back. The rooms' tests come from the
+tree's scripts/plant-faults.map. A report, not a gate: it always exits 0 once it has run.
 
 Usage:
   scripts/plant-faults.py                      the lines changed since HEAD~1 (committed or not)
@@ -14,7 +14,9 @@ Usage:
                                                the lines changed since main, in those files
   scripts/plant-faults.py --sample 100 src scripts cmake
                                                a hundred faults spread over every file named
-Options: --build DIR (default build/), --timeout SECONDS a test (default 120), --seed N,
+Options: --root TREE (default: the tree this script is in, wherever it is started from),
+--build DIR (default: TREE/build), --map FILE (default: TREE/scripts/plant-faults.map),
+--timeout SECONDS a test (default 120), --seed N,
 --results FILE (one JSON line a fault; with --resume, faults already there are not planted
 again), --list (show the faults, plant none; with --every, each fault every line could take).
 
@@ -482,8 +484,7 @@ def main():
     parser.add_argument("--base", default=None)
     parser.add_argument("--root", default=ROOT)
     parser.add_argument("--build", default=None)
-    parser.add_argument("--map", default=os.path.join(os.path.dirname(__file__),
-                                                      "plant-faults.map"))
+    parser.add_argument("--map", default=None)
     parser.add_argument("--timeout", type=int, default=120)
     parser.add_argument("--sample", type=int, default=0)
     parser.add_argument("--seed", type=int, default=1)
@@ -531,7 +532,7 @@ def main():
             faults += [f[turn] for f in by_file.values() if len(f) > turn]
             turn += 1
         faults = faults[:options.sample]
-    rooms = read_map(options.map)
+    rooms = read_map(options.map or os.path.join(root, "scripts", "plant-faults.map"))
     if options.list:
         for fault in faults:
             print(f"{fault}  [{' '.join(tests_for(rooms, fault.path)) or 'no tests'}]")

@@ -235,6 +235,33 @@ def changed_lines_of_named_files(root):
             result.stdout + result.stderr)
 
 
+def defaults(root, how):
+    """Without --build (and --map), from another checkout's folder that has a build of its own:
+    the tree planted in, its build and its map are the script's own tree's ("own copy"), or
+    the tree --root names ("--root"); never the current folder's."""
+    elsewhere = tempfile.mkdtemp()
+    try:
+        os.makedirs(os.path.join(elsewhere, "build"))
+        os.makedirs(os.path.join(root, "scripts"))
+        shutil.copy(os.path.join(root, "map"), os.path.join(root, "scripts", "plant-faults.map"))
+        if how == "own copy":
+            shutil.copy(script, os.path.join(root, "scripts", "plant-faults.py"))
+            command = [sys.executable, os.path.join(root, "scripts", "plant-faults.py")]
+        else:
+            command = [sys.executable, script, "--root", root]
+        result = subprocess.run(command + ["--timeout", "60", "guarded.sh"], cwd=elsewhere,
+                                capture_output=True, text=True, timeout=240)
+        said = result.stdout + result.stderr
+        problems = [] if "planted 1: caught 1, survived 0" in said else ["not caught"]
+        if not os.path.exists(os.path.join(root, "build", "plant-faults.log")):
+            problems.append("no log in the tree's build folder")
+        if os.listdir(os.path.join(elsewhere, "build")):
+            problems.append(f"wrote into the other build: {os.listdir(elsewhere + '/build')}")
+        return problems + unchanged(root, ["guarded.sh"]), said
+    finally:
+        shutil.rmtree(elsewhere)
+
+
 def a_file_not_there(root):
     result = subprocess.run(plant(root, "gone.sh"), capture_output=True, text=True)
     return ([] if result.returncode != 0 and "no file or folder gone.sh" in result.stderr
@@ -244,6 +271,10 @@ def a_file_not_there(root):
 ROWS = [
     ("the change's lines in the files named, no others", changed_lines_of_named_files),
     ("a file named that is not there: said so, nothing planted", a_file_not_there),
+    ("started from another checkout, a copy in the tree: that tree, its build and map",
+     lambda root: defaults(root, "own copy")),
+    ("started from another checkout, --root naming the tree: that tree, its build and map",
+     lambda root: defaults(root, "--root")),
     ("a guarded line is caught",
      lambda root: run_rows(root, 60, ["guarded.sh"], ["caught guarded.sh:2:",
                                                      "planted 1: caught 1, survived 0"])),
