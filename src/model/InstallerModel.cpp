@@ -8,7 +8,7 @@
 #include <QSysInfo>
 #include <cstring>
 
-const QString InstallerModel::excelBundleIdentifier = QStringLiteral("com.microsoft.Excel");
+const QString InstallerModel::excelBundleIdentifier = QString::fromUtf16(excelBundleId);
 
 namespace {
 

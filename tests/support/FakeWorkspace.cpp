@@ -13,7 +13,7 @@ FakeWorkspace::~FakeWorkspace()
 
 std::optional<QString> FakeWorkspace::applicationLocation(const QString &bundleIdentifier) const
 {
-    return bundleIdentifier == QStringLiteral("com.microsoft.Excel") ? excelLocation : std::nullopt;
+    return bundleIdentifier == InstallerModel::excelBundleIdentifier ? excelLocation : std::nullopt;
 }
 
 std::optional<QString> FakeWorkspace::applicationVersion(const QString &location) const
@@ -27,7 +27,7 @@ bool FakeWorkspace::isRunning(const QString &bundleIdentifier) const
     std::this_thread::sleep_for(answerDelay);
     if (throwWhenAskedIfRunning)
         throw std::runtime_error("the workspace failed unexpectedly");
-    return bundleIdentifier == QStringLiteral("com.microsoft.Excel") && running;
+    return bundleIdentifier == InstallerModel::excelBundleIdentifier && running;
 }
 
 void FakeWorkspace::openApplication(const QString &location, OpenCompletion completion) const
