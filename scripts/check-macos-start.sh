@@ -32,11 +32,15 @@ stay="${START_SECONDS:-10}"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/brimo-start.XXXXXX")
 scratch=$(cd "$scratch" && pwd -P)
 pid=""
+# Cleanup never changes the verdict: what it cannot remove (macOS may protect a bundle it has
+# launched from other programs: App Management) is said and left.
 finish() {
     if [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null; then
         kill -9 "$pid" 2>/dev/null || true
     fi
-    rm -rf "$scratch"
+    rm -rf "$scratch" 2>"$scratch.rm-errors" ||
+        echo "::warning::Could not remove $scratch, left there: $(head -n 3 "$scratch.rm-errors")" >&2
+    rm -f "$scratch.rm-errors" 2>/dev/null || true
 }
 trap finish EXIT
 

@@ -7,7 +7,8 @@
 # where any process could read it. security -i answers with its last command's status only: the
 # identity it then holds decides.
 # Usage: scripts/import-macos-certificate.sh KEYCHAIN
-# Needs MACOS_CERTIFICATE, MACOS_CERTIFICATE_PASSWORD (may be empty) and MACOS_SIGNING_IDENTITY.
+# Needs MACOS_CERTIFICATE, MACOS_CERTIFICATE_PASSWORD (may be empty) and MACOS_SIGNING_IDENTITY
+# (the identity's name, or its SHA-1 hash as security find-identity prints it).
 # Runs under macOS's /bin/bash 3.2.
 set -euo pipefail
 
@@ -44,9 +45,18 @@ while IFS= read -r line; do
 done <<<"$commands"
 security -i <<<"$commands" || true
 
-# Read whole first: grep -q leaving the pipe early would fail security under pipefail.
+# Read whole first: grep -q leaving the pipe early would fail security under pipefail. The
+# identity is named as codesign takes it: by its name, quoted in find-identity's lines, or by
+# the SHA-1 hash that each line begins with.
 identities=$(security find-identity -v -p codesigning "$keychain" 2>&1) || true
-grep -qF "\"$MACOS_SIGNING_IDENTITY\"" <<<"$identities" ||
+found=false
+if grep -qF "\"$MACOS_SIGNING_IDENTITY\"" <<<"$identities"; then
+    found=true
+elif [[ "$MACOS_SIGNING_IDENTITY" =~ ^[0-9A-Fa-f]{40}$ ]]; then
+    hash=$(printf '%s' "$MACOS_SIGNING_IDENTITY" | tr 'a-f' 'A-F')
+    if grep -qE "^ *[0-9]+\) $hash \"" <<<"$identities"; then found=true; fi
+fi
+$found ||
     fail "The keychain holds no valid code-signing identity named by MACOS_SIGNING_IDENTITY (a wrong MACOS_CERTIFICATE_PASSWORD, or another certificate). It holds:
 $identities"
 # On the search list, before the keychains already there, so that codesign finds the identity.

@@ -69,6 +69,11 @@ check "longer than a line of security -i: refused" "$(printf 'x%.0s' {1..4000})"
 # security -i ends with set-key-partition-list, which succeeds: only the identity tells.
 check "a wrong password: no identity, whatever security's status" 'right' fails \
     "holds no valid code-signing identity" SECURITY_P12_PASSWORD=wrong
+check "the identity named by its SHA-1 hash, as find-identity prints it (in lower case here)" \
+    'right' passes 'Imported the identity "0123456789abcdef0123456789abcdef01234567"' \
+    MACOS_SIGNING_IDENTITY=0123456789abcdef0123456789abcdef01234567
+check "another identity's SHA-1 hash" 'right' fails "holds no valid code-signing identity" \
+    MACOS_SIGNING_IDENTITY=89ABCDEF0123456789ABCDEF0123456789ABCDEF
 check "another certificate's identity" 'right' fails "holds no valid code-signing identity" \
     SECURITY_IDENTITY="Developer ID Application: Someone Else (OTHER12345)"
 check "not base64" 'right' fails "MACOS_CERTIFICATE is not a certificate in base64" \

@@ -72,6 +72,9 @@ check() {
 started="Stayed up 0 seconds with its window on screen and every Qt library from its bundle"
 check "notarized, downloaded: assessed, started, its window up, quit" developer-id passes \
     "$started" '$ spctl' ''
+check "cleanup refused by macOS (App Management): said and left, the start still passes" \
+    developer-id passes $'Could not remove\nOperation not permitted\n'"$started" '$ open' '' \
+    MACOS_APP_MANAGEMENT=refuses
 check "Gatekeeper refuses it: its reason shown" developer-id fails \
     "source=Unnotarized Developer ID" '$ spctl' '$ open;' SPCTL_VERDICT=unnotarized
 check "Gatekeeper accepts it as a Developer ID, not notarized" developer-id fails \

@@ -1,13 +1,18 @@
 // What the window scenarios' driver asks of the macOS accessibility API and of LaunchServices,
 // compiled by run-macos.sh:
 //   ax-helper tree PID            the application's accessible tree, as JSON: each element's
-//                                 role, subrole, title, value, description, enabled, focused and
-//                                 hidden, and its children
-//   ax-helper press PID PATH      presses the element that PATH (child indexes, dot-separated,
-//                                 as in the tree) leads to
+//                                 role, subrole, title, value, description, enabled, focused,
+//                                 hidden, modal and main, and its children
+//   ax-helper press PID PATH ROLE TITLE
+//                                 presses the element that PATH (child indexes, dot-separated,
+//                                 as in the tree) leads to, only if it still has that role and
+//                                 title: the application's children reorder as an alert opens
+//                                 and closes, and a press must never reach another control
 //   ax-helper running-at BUNDLE   the pid of each application running from that bundle
 //   ax-helper locate IDENTIFIER   where LaunchServices finds the application with that identifier
-// Exits 3 when this process may not use the accessibility API.
+// Exits 3 when this process may not use the accessibility API, 4 when the element at PATH is
+// another (nothing pressed). Every message to the application waits at most five seconds, so a
+// hung application fails a call rather than hang it.
 import AppKit
 import ApplicationServices
 
@@ -30,7 +35,7 @@ func describe(_ element: AXUIElement, depth: Int) -> [String: Any] {
             described[name] = text
         }
     }
-    for name in ["AXEnabled", "AXFocused", "AXHidden"] {
+    for name in ["AXEnabled", "AXFocused", "AXHidden", "AXModal", "AXMain"] {
         if let flag = attribute(element, name) as? Bool {
             described[name] = flag
         }
@@ -59,7 +64,8 @@ func fail(_ message: String, _ status: Int32) -> Never {
 }
 
 let arguments = CommandLine.arguments
-let usage = "usage: ax-helper tree PID | press PID PATH | running-at BUNDLE | locate IDENTIFIER"
+let usage =
+    "usage: ax-helper tree PID | press PID PATH ROLE TITLE | running-at BUNDLE | locate IDENTIFIER"
 guard arguments.count >= 3 else { fail(usage, 2) }
 
 switch arguments[1] {
@@ -69,15 +75,23 @@ case "tree", "press":
             + "Privacy & Security → Accessibility", 3)
     }
     guard let pid = pid_t(arguments[2]) else { fail(usage, 2) }
+    // On the system-wide element: the time-out of every element this process asks.
+    AXUIElementSetMessagingTimeout(AXUIElementCreateSystemWide(), 5)
     let application = AXUIElementCreateApplication(pid)
     if arguments[1] == "tree" {
         guard let data = try? JSONSerialization.data(withJSONObject: describe(application, depth: 0))
         else { fail("the tree could not be written as JSON", 1) }
         FileHandle.standardOutput.write(data)
     } else {
-        guard arguments.count == 4 else { fail(usage, 2) }
+        guard arguments.count == 6 else { fail(usage, 2) }
         guard let target = element(at: arguments[3], in: application) else {
-            fail("no element at \(arguments[3])", 1)
+            fail("no element at \(arguments[3])", 4)
+        }
+        let role = attribute(target, "AXRole") as? String ?? ""
+        let title = attribute(target, "AXTitle") as? String ?? ""
+        guard role == arguments[4] && title == arguments[5] else {
+            fail("at \(arguments[3]) stands \(role) «\(title)», not \(arguments[4]) "
+                + "«\(arguments[5])»: nothing pressed", 4)
         }
         let result = AXUIElementPerformAction(target, "AXPress" as CFString)
         guard result == .success else { fail("the press failed (\(result.rawValue))", 1) }

@@ -82,7 +82,10 @@ class Scene:
         started = time.time()
         self.backend.start(self)
         # A first start under a sanitizer, on a busy machine, takes longer than a press.
-        self.wait_for(lambda: shown(self.tree(), "push button"), "the window's buttons", 3 * WAIT)
+        # A named button of the app's own content: the window's frame comes first, and its
+        # buttons have no names.
+        self.wait_for(lambda: [n for n in shown(self.tree(), "push button") if n.name.strip()],
+                      "the window's buttons", 3 * WAIT)
         self.figures["open to window"] = time.time() - started
 
     def wait_for(self, condition, what, seconds=WAIT):
@@ -123,7 +126,7 @@ class Scene:
             return found[0] if found else None
 
         box = self.wait_for(alert, "the removal alert")
-        if box.name != expected["title"]:
+        if self.backend.platform in expected["titleShownOn"] and box.name != expected["title"]:
             raise Failure(f"the alert is titled «{box.name}»")
         labels = [n.name for n in shown(box, "label")]
         for text in (expected["text"], expected["informative"]):
@@ -268,6 +271,7 @@ def run_row(number, row, table, backend, app_path, manifest, trial=(None, None))
     real_home = os.path.expanduser("~")
     before = places_in(real_home, backend)
     scene = Scene(row, table, backend, app_path, manifest, *trial)
+    problem = None
     try:
         scene.prepare()
         scene.start()
@@ -284,7 +288,6 @@ def run_row(number, row, table, backend, app_path, manifest, trial=(None, None))
             problems.append(f"the real home ({real_home}) changed: {places_in(real_home, backend)}")
         if problems:
             raise Failure("; ".join(problems))
-        return None, scene.figures
     except Failure as failure:
         try:
             tree = dump(scene.tree()) if backend.running(scene)[0] else "(ended)"
@@ -294,13 +297,19 @@ def run_row(number, row, table, backend, app_path, manifest, trial=(None, None))
         if os.path.exists(scene.output):
             with open(scene.output, encoding="utf-8", errors="replace") as file:
                 output = file.read()
-        return (f"{failure}\n  the accessible tree:\n{tree}\n  the app said:\n{output}" +
-                backend.after_failure(scene)), scene.figures
+        problem = (f"{failure}\n  the accessible tree:\n{tree}\n  the app said:\n{output}" +
+                   backend.after_failure(scene))
     finally:
         backend.picture(scene, number)
-        backend.stop(scene)
+        # What the row started ends with it; a tool that fails to end it fails the row.
+        try:
+            backend.stop(scene)
+        except Failure as failure:
+            problem = (problem + "\n  and after it: " if problem else "after the row: ") + \
+                str(failure)
         if not scene.kept:
             shutil.rmtree(scene.home, ignore_errors=True)
+    return problem, scene.figures
 
 
 def installer_files(scene):

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The window scenarios' Mac backend (ax_backend.py) run here, on the Linux build: stand-ins for
-# ax-helper, open and lsregister (tests/window/mac-stand-ins) answer as a Mac would, from the
-# program's AT-SPI tree, so that the backend's own logic — reading ax-helper's tree, finding by
-# role and name, pressing by path, starting through open with the throw-away HOME, the stand-in
-# Excel's bundle registered and unregistered, the dump on a failure, the shell around it — runs
-# every row a Mac runs. A start that leaves the program the real HOME must fail: the driver
-# checks that the real home comes out as it went in.
+# The window scenarios' Mac half run here, on the Linux build, as the workflow runs it: the
+# program's bundle zipped, then tests/window/run-macos.sh, which compiles its helpers (xcrun's
+# stand-in hands over tests/window/mac-stand-ins), unpacks the zip and drives the table through
+# the Mac backend (ax_backend.py). The stand-ins answer as a Mac does, from the program's AT-SPI
+# tree: the accessible tree shaped as AppKit shapes it (the frame's untitled buttons, an alert
+# without a title, the windows front to back), open starting the bundle with the throw-away
+# HOME. Each row changes one answer: the alert's shape, LaunchServices seeing a registration
+# only a moment after lsregister returns, a tool that fails, cleanup that macOS refuses, a start
+# that leaves the program the real HOME; and no process of a row outlives the run.
 # Usage: tests/window/mac_backend_checks.sh PROGRAM MANIFEST
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -20,39 +22,68 @@ cleanup() {
 }
 trap cleanup EXIT
 real="$scratch/real home"
-bundle="$scratch/Бримо AI.app"
-mkdir -p "$real" "$bundle/Contents/MacOS" "$bundle/Contents/Resources" "$scratch/state"
+bundle="$scratch/bundle/Бримо AI.app"
+mkdir -p "$real" "$bundle/Contents/MacOS" "$bundle/Contents/Resources" "$scratch/state" \
+    "$scratch/temporary files"
 printf '#!/bin/sh\nexec "%s" "$@"\n' "$program" >"$bundle/Contents/MacOS/Бримо AI"
 chmod +x "$bundle/Contents/MacOS/Бримо AI"
 cp "$manifest" "$bundle/Contents/Resources/manifest.xml"
 python3 -c 'import plistlib, sys; sys.stdout.buffer.write(plistlib.dumps({"CFBundleExecutable": "Бримо AI", "CFBundleIdentifier": "example.brimo.excel-installer"}))' \
     >"$bundle/Contents/Info.plist"
 stand_ins="$here/mac-stand-ins"
-export PATH="$stand_ins:$PATH" AX_HELPER="$stand_ins/ax-helper" LSREGISTER="$stand_ins/lsregister" \
-    EXCEL_STANDIN="$stand_ins/excel-standin" MAC_STANDIN_STATE="$scratch/state"
+tools="$here/../macos/tools"
+zip="$scratch/brimo-excel-installer-macos.zip"
+PATH="$tools:$PATH" MACOS_TOOLS_LOG="$scratch/tools.log" ditto -c -k --keepParent "$bundle" "$zip"
+# The Mac's tools: the backend's stand-ins first (open, lsregister, ax-helper, and the system's
+# Python, which has AT-SPI's bindings), then those of the Mac scripts' tests (xcrun, ditto, rm).
+export PATH="$stand_ins:$tools:$PATH" LSREGISTER="$stand_ins/lsregister" \
+    SWIFT_STAND_INS="$stand_ins" MAC_STANDIN_STATE="$scratch/state" \
+    MACOS_TOOLS_LOG="$scratch/tools.log" TMPDIR="$scratch/temporary files"
 unset GITHUB_STEP_SUMMARY SCENARIO_PICTURES
 
-# drive [ROW-NAME-PART]: the Mac rows, as the driver runs them on a Mac.
-drive() {
-    HOME="$real" "$here/with-display.sh" /usr/bin/python3 "$here/driver.py" mac "$bundle" \
-        "$bundle/Contents/Resources/manifest.xml" "$@" 2>&1
+# [ROWS=PART] check NAME OUTCOME PRINTED [VARIABLE=VALUE ...]: the Mac rows whose names hold
+# PART (all when empty) driven with each VARIABLE=VALUE set; OUTCOME "passes" or "fails";
+# PRINTED, a line each, what the output must hold.
+check() {
+    local name="$1" outcome="$2" printed="$3" status=0 output result missing
+    shift 3
+    : >"$scratch/state/excel-processes"
+    output=$(env HOME="$real" "$@" "$here/with-display.sh" \
+        bash "$here/run-macos.sh" "$zip" "" "${ROWS:-}" 2>&1) || status=$?
+    result=$(outcome_differs "$outcome" "$status")
+    if [[ -z "$result" ]]; then
+        missing=$(while IFS= read -r line; do
+            [[ -z "$line" || "$output" == *"$line"* ]] || echo "$line"
+        done <<<"$printed")
+        [[ -z "$missing" ]] || result="did not print: $missing"
+    fi
+    local pid
+    for pid in $(cat "$scratch/state/excel-processes"); do
+        if [[ -z "$result" ]] && kill -0 "$pid" 2>/dev/null; then
+            result="left a stand-in Excel running (process $pid)"
+        fi
+        kill -KILL "$pid" 2>/dev/null || true
+    done
+    row "$name" "${result:-ok}" "$status" "$output"
 }
 
-status=0
-output=$(drive) || status=$?
 rows_run=$(python3 -c 'import json, sys; print(sum("mac" in r.get("platforms", ["mac"]) for r in json.load(open(sys.argv[1]))["rows"]))' \
     "$here/scenarios.json")
-result=$(outcome_differs passes "$status")
-[[ -n "$result" || "$output" == *"$rows_run passed, 0 failed"* ]] ||
-    result="not every Mac row passed"
-row "every row a Mac runs, through the Mac backend" "${result:-ok}" "$status" "$output"
-
-status=0
-output=$(MAC_STANDIN_DROP_HOME=1 drive "no Excel") || status=$?
-result=$(outcome_differs fails "$status")
-[[ -n "$result" || "$output" == *"the real home ($real) changed"* ]] ||
-    result="the change to the real home was not seen"
-row "the program handed the real HOME: the real home's change seen" "${result:-ok}" "$status" \
-    "$output"
+removal="removal: confirmed first"
+check "every row a Mac runs; the alert a dialog without a title, frame buttons without names" \
+    passes "$rows_run passed, 0 failed"
+ROWS="$removal" check "the alert as a sheet of the window" passes "1 passed, 0 failed" \
+    MAC_STANDIN_ALERT=sheet
+ROWS="$removal" check "the alert modal, with a subrole other than AXDialog" passes \
+    "1 passed, 0 failed" MAC_STANDIN_ALERT=modal
+ROWS="Excel" check "LaunchServices sees each registration and its end only a moment later" \
+    passes "4 passed, 0 failed" MAC_STANDIN_LS_LAG=1.5
+ROWS="no Excel" check "open cannot launch it: the row fails in open's words, the table goes on" \
+    fails $'opening the app: open ended with 1: The application\n0 passed, 1 failed' \
+    MAC_STANDIN_OPEN_FAILS=1
+ROWS="no Excel" check "cleanup refused by macOS: said and left, the run's verdict stands" passes \
+    $'Could not remove\nOperation not permitted\n1 passed, 0 failed' MACOS_APP_MANAGEMENT=refuses
+ROWS="no Excel" check "the program handed the real HOME: the real home's change seen" fails \
+    "the real home ($real) changed" MAC_STANDIN_DROP_HOME=1
 
 finish
