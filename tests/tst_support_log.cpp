@@ -218,6 +218,7 @@ void SupportLogTest::startFacts()
     for (const QString &fact :
          {QStringLiteral("installer: installer 1.0.0.159; manifest 1.0.0.159, sha256 "),
           QStringLiteral("excel: system: "), QStringLiteral("; Qt 6."),
+          QStringLiteral("; the program runs as ") + QSysInfo::buildCpuArchitecture(),
           QStringLiteral("excel: Excel: ~/Applications/Microsoft Excel.app, version 16.92"),
           QStringLiteral("installer: the add-in's manifest: this release's is installed")})
         QVERIFY2(log.contains(fact), qPrintable(fact + QStringLiteral(" in:\n") + log));

@@ -59,9 +59,12 @@ void InstallerModel::logStartFacts() const
     qCInfo(installerLog, "installer %s; manifest %s, sha256 %s",
            qUtf8Printable(InstallerRelease::version), qUtf8Printable(InstallerRelease::version),
            qUtf8Printable(InstallerRelease::manifestSha256));
-    qCInfo(excelLog, "system: %s (%s %s, %s); Qt %s", qUtf8Printable(QSysInfo::prettyProductName()),
-           qUtf8Printable(QSysInfo::kernelType()), qUtf8Printable(QSysInfo::kernelVersion()),
-           qUtf8Printable(QSysInfo::currentCpuArchitecture()), qVersion());
+    // Which half of a universal program runs: the one built for the architecture it names.
+    qCInfo(excelLog, "system: %s (%s %s, %s); Qt %s; the program runs as %s",
+           qUtf8Printable(QSysInfo::prettyProductName()), qUtf8Printable(QSysInfo::kernelType()),
+           qUtf8Printable(QSysInfo::kernelVersion()),
+           qUtf8Printable(QSysInfo::currentCpuArchitecture()), qVersion(),
+           qUtf8Printable(QSysInfo::buildCpuArchitecture()));
     if (excelURL_)
         qCInfo(
             excelLog, "Excel: %s, version %s", qUtf8Printable(Logging::shown(*excelURL_)),

@@ -61,6 +61,7 @@ class Scene:
         self.app_path = app_path
         self.output = self.path("app-output.txt")
         self.figures = {}
+        self.ran_as = None  # the architecture the support log says the program ran as
         self.pressed_connect = None
 
     def path(self, *parts):
@@ -244,8 +245,17 @@ class Scene:
         if not os.path.exists(log):
             return ["the support log is not in the throw-away home"]
         with open(log, encoding="utf-8", errors="replace") as file:
-            return [] if "installer: the add-in's manifest: " in file.read() else [
-                "the support log has no start-up facts"]
+            said = file.read()
+        if "installer: the add-in's manifest: " not in said:
+            return ["the support log has no start-up facts"]
+        # The half of a universal bundle that must run here (x86_64 on an Intel Mac).
+        architecture = os.environ.get("SCENARIO_ARCHITECTURE", "")
+        ran = re.search(r"the program runs as (\S+)", said)
+        if architecture and (not ran or ran.group(1) != architecture):
+            return [f"the program ran as {ran.group(1) if ran else 'nothing the log says'}, "
+                    f"not {architecture}"]
+        self.ran_as = ran.group(1) if ran else None
+        return []
 
 
 def places_in(home, backend):
@@ -309,7 +319,7 @@ def run_row(number, row, table, backend, app_path, manifest, trial=(None, None))
                 str(failure)
         if not scene.kept:
             shutil.rmtree(scene.home, ignore_errors=True)
-    return problem, scene.figures
+    return problem, scene.figures, scene.ran_as
 
 
 def installer_files(scene):
@@ -369,17 +379,18 @@ def main():
         row = next(row for row in table["rows"] if row.get("trial"))
         if mode == "--open":
             return open_for_a_person(row, table, backend, app_path, manifest, sys.argv[5])
-        problem, _ = run_row(1, row, table, backend, app_path, manifest,
-                             (sys.argv[5], sys.argv[6]))
+        problem, _, _ = run_row(1, row, table, backend, app_path, manifest,
+                                (sys.argv[5], sys.argv[6]))
         print(f"FAIL: {problem}" if problem else "The trial ran as the window scenarios expect.")
         sys.exit(1 if problem else 0)
-    rows, figures = Rows(), {}
+    rows, figures, architectures = Rows(), {}, set()
     for number, row in enumerate(table["rows"], 1):
         if only not in row["name"] or backend.platform not in row.get("platforms",
                                                                          [backend.platform]):
             continue
         started = time.time()
-        problem, found = run_row(number, row, table, backend, app_path, manifest)
+        problem, found, ran_as = run_row(number, row, table, backend, app_path, manifest)
+        architectures |= {ran_as} - {None}
         for name, seconds in found.items():
             figures.setdefault(name, []).append(seconds)
         after = f" ({time.time() - started:.1f} s)"
@@ -388,6 +399,10 @@ def main():
     for name, seconds in figures.items():
         line = (f"{name}: median {statistics.median(seconds):.2f} s, most "
                 f"{max(seconds):.2f} s, over {len(seconds)} rows")
+        print(line)
+        backend.summary(f"| figure | {line} | |")
+    if architectures:
+        line = f"the program ran as: {', '.join(sorted(architectures))}"
         print(line)
         backend.summary(f"| figure | {line} | |")
     rows.finish()

@@ -70,8 +70,13 @@ check() {
 rows_run=$(python3 -c 'import json, sys; print(sum("mac" in r.get("platforms", ["mac"]) for r in json.load(open(sys.argv[1]))["rows"]))' \
     "$here/scenarios.json")
 removal="removal: confirmed first"
+# The architecture Qt names for the program as built here, as the workflow names each runner's.
+case "$(uname -m)" in aarch64) built=arm64 ;; *) built=$(uname -m) ;; esac
 check "every row a Mac runs; the alert a dialog without a title, frame buttons without names" \
-    passes "$rows_run passed, 0 failed"
+    passes "$rows_run passed, 0 failed"$'\n'"the program ran as: $built" \
+    SCENARIO_ARCHITECTURE="$built"
+ROWS="no Excel" check "the program runs as another architecture than the runner must run" fails \
+    "the program ran as $built, not ppc64" SCENARIO_ARCHITECTURE=ppc64
 ROWS="$removal" check "the alert as a sheet of the window" passes "1 passed, 0 failed" \
     MAC_STANDIN_ALERT=sheet
 ROWS="$removal" check "the alert modal, with a subrole other than AXDialog" passes \
