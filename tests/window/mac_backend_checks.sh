@@ -75,8 +75,10 @@ case "$(uname -m)" in aarch64) built=arm64 ;; *) built=$(uname -m) ;; esac
 check "every row a Mac runs; the alert a dialog without a title, frame buttons without names" \
     passes "$rows_run passed, 0 failed"$'\n'"the program ran as: $built" \
     SCENARIO_ARCHITECTURE="$built"
+# A failure shows the app's accessible tree, as the driver read it.
 ROWS="no Excel" check "the program runs as another architecture than the runner must run" fails \
-    "the program ran as $built, not ppc64" SCENARIO_ARCHITECTURE=ppc64
+    "the program ran as $built, not ppc64"$'\n'"push button 'Подключить к Excel' [showing]" \
+    SCENARIO_ARCHITECTURE=ppc64
 ROWS="$removal" check "the alert as a sheet of the window" passes "1 passed, 0 failed" \
     MAC_STANDIN_ALERT=sheet
 ROWS="$removal" check "the alert modal, with a subrole other than AXDialog" passes \
@@ -88,6 +90,16 @@ ROWS="no Excel" check "open cannot launch it: the row fails in open's words, the
     MAC_STANDIN_OPEN_FAILS=1
 ROWS="no Excel" check "cleanup refused by macOS: said and left, the run's verdict stands" passes \
     $'Could not remove\nOperation not permitted\n1 passed, 0 failed' MACOS_APP_MANAGEMENT=refuses
+# A maintainer's Mac with Excel: the table refuses before it starts anything, and says how to run.
+installed="$scratch/Applications/Microsoft Excel.app"
+mkdir -p "$installed/Contents"
+python3 -c 'import plistlib, sys; sys.stdout.buffer.write(plistlib.dumps({"CFBundleIdentifier": "com.microsoft.Excel"}))' \
+    >"$installed/Contents/Info.plist"
+echo "$installed" >>"$scratch/state/registered"
+ROWS="no Excel" check "an Excel installed on this Mac: refused before anything starts" fails \
+    $'an Excel is installed here\nrun-macos.sh --standin-id\n0 passed, 1 failed'
+grep -vxF "$installed" "$scratch/state/registered" >"$scratch/state/registered.new" || true
+mv "$scratch/state/registered.new" "$scratch/state/registered"
 ROWS="no Excel" check "the program handed the real HOME: the real home's change seen" fails \
     "the real home ($real) changed" MAC_STANDIN_DROP_HOME=1
 
