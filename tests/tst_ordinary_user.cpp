@@ -102,6 +102,8 @@ QString OrdinaryUserTest::runAsTheUser(const QString &action)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home_->path());
     environment.remove(QStringLiteral("XDG_STATE_HOME"));
+    // CTest turns the support log's lines off for the suite; the log action writes them.
+    environment.remove(QStringLiteral("QT_LOGGING_RULES"));
     environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
