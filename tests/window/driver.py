@@ -274,12 +274,24 @@ def places_in(home, backend):
     return state
 
 
+class RealHome:
+    """The home of whoever runs the driver, as it stood when the driver began a row: it must
+    come out as it went in, so that the driver is safe on a maintainer's own computer."""
+
+    def __init__(self, backend):
+        self.path, self.backend = os.path.expanduser("~"), backend
+        self.before = places_in(self.path, backend)
+
+    def change(self):
+        """None, or how it changed."""
+        now = places_in(self.path, self.backend)
+        return None if now == self.before else f"the real home ({self.path}) changed: {now}"
+
+
 def run_row(number, row, table, backend, app_path, manifest, trial=(None, None)):
     """None, or what went wrong, with the accessible tree and the app's output; and the row's
-    figures. The home of whoever runs the driver must come out of it as it went in: the driver
-    is safe to run on a maintainer's own computer."""
-    real_home = os.path.expanduser("~")
-    before = places_in(real_home, backend)
+    figures; the architecture the program ran as."""
+    real_home = RealHome(backend)
     scene = Scene(row, table, backend, app_path, manifest, *trial)
     problem = None
     try:
@@ -294,8 +306,8 @@ def run_row(number, row, table, backend, app_path, manifest, trial=(None, None))
             if "alert" not in step:  # an alert is pictured while it is open
                 scene.picture(index, step)
         problems = scene.support_log_problems()
-        if places_in(real_home, backend) != before:
-            problems.append(f"the real home ({real_home}) changed: {places_in(real_home, backend)}")
+        if changed := real_home.change():
+            problems.append(changed)
         if problems:
             raise Failure("; ".join(problems))
     except Failure as failure:
@@ -336,8 +348,7 @@ def installer_files(scene):
 def open_for_a_person(row, table, backend, app_path, manifest, home):
     """The trial row's home and Excel, and the window open in it until the person closes it;
     then what it wrote, and whether the real home came out as it went in."""
-    real_home = os.path.expanduser("~")
-    before = places_in(real_home, backend)
+    real_home = RealHome(backend)
     scene = Scene(row, table, backend, app_path, manifest, home)
     try:
         scene.prepare()
@@ -349,8 +360,8 @@ def open_for_a_person(row, table, backend, app_path, manifest, home):
         backend.stop(scene)
         print("What the installer wrote in the trial home:\n  " +
               "\n  ".join(installer_files(scene)))
-    if places_in(real_home, backend) != before:
-        sys.exit(f"FAIL: the real home ({real_home}) changed: {places_in(real_home, backend)}")
+    if changed := real_home.change():
+        sys.exit(f"FAIL: {changed}")
 
 
 def load_backend(name):
