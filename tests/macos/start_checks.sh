@@ -66,6 +66,13 @@ check() {
         result="left the program running"
         kill "$(cat "$MACOS_TOOLS_STATE/pid")"
     fi
+    # Its temporary folder goes with it, unless macOS refused (a row says so).
+    local left
+    left=$(find "$TMPDIR" -mindepth 1 -maxdepth 1)
+    if [[ -z "$result" && -n "$left" && " $* " != *" MACOS_APP_MANAGEMENT=refuses "* ]]; then
+        result="left behind: $left"
+    fi
+    /bin/rm -rf "${TMPDIR:?}"/*
     row "$name" "${result:-ok}" "$status" "$output"
 }
 
