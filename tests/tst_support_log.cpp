@@ -76,6 +76,7 @@ private slots:
     void theFoldersItMakesArePrivate();
     void twoWritersAtTheCapLoseNoLine();
     void aLockHeldElsewhereCostsOneWait();
+    void aLineLostForAnotherReasonIsNotSaidToBeHeld();
     void pathsInAnyTextAreShortened_data();
     void pathsInAnyTextAreShortened();
     void failuresGoOnAsWarnings_data();
@@ -548,6 +549,23 @@ void SupportLogTest::aLockHeldElsewhereCostsOneWait()
         "[^\n]* installer: after the lock is given up\n$"));
     const auto match = said.match(log);
     QVERIFY2(match.hasMatch() && match.captured(1).toInt() > 5, qPrintable(log));
+}
+
+// A line lost because the log's name holds a folder for a moment is not a lock held elsewhere:
+// the next line waits as ever, and nothing says lines were dropped for a lock.
+void SupportLogTest::aLineLostForAnotherReasonIsNotSaidToBeHeld()
+{
+    TempHome home;
+    SupportLog::start(home.path());
+    const QString location = SupportLog::location(home.path());
+    QVERIFY(QFile::remove(location));
+    QVERIFY(QDir().mkdir(location));
+    qCInfo(installerLog, "while a folder stands at the log's name");
+    QVERIFY(QDir().rmdir(location));
+    qCInfo(installerLog, "once it is gone");
+    const QString log = logOf(home);
+    QVERIFY2(log.contains(QStringLiteral("installer: once it is gone")), qPrintable(log));
+    QVERIFY2(!log.contains(QStringLiteral("held its lock")), qPrintable(log));
 }
 
 // A line may carry any text: a system's message naming a program or a desktop entry, a path
