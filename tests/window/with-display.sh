@@ -16,6 +16,15 @@ for _ in $(seq 100); do
 done
 [[ -s "$scratch/display" ]] || { echo "FAIL: Xvfb named no display"; exit 1; }
 export DISPLAY=":$(head -n 1 "$scratch/display")"
+# Xvfb names its display before a client can always reach it: a program started at once has
+# been refused ("could not connect to display"). Wait until one is let in.
+command -v xdotool >/dev/null || { echo "FAIL: xdotool is missing (scripts/ensure-packages.sh test)"; exit 1; }
+for _ in $(seq 100); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    sleep 0.1
+done
+xdotool getdisplaygeometry >/dev/null 2>&1 ||
+    { echo "FAIL: no client could reach the virtual display $DISPLAY:"; cat "$scratch/xvfb.log"; exit 1; }
 # dbus-daemon cannot raise its file limit without privileges a container may lack; it says so on
 # every start, which is noise here, and so is each service it starts.
 dbus-run-session -- "$@" 2> >(grep -v 'Failed to set fd limit\|dbus-daemon\[' >&2)
