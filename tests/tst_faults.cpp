@@ -357,6 +357,8 @@ private slots:
     void interruptedCallsAreMadeAgain();
     void volumeWithoutAFeature_data();
     void volumeWithoutAFeature();
+    void aFailedReadWhileJudgingSaysRead_data();
+    void aFailedReadWhileJudgingSaysRead();
     void aWriteThatTakesNoBytes_data();
     void aWriteThatTakesNoBytes();
     void aForeignFileExchangedOutByAKilledInstallComesBack();
@@ -681,6 +683,56 @@ void FaultTest::volumeWithoutAFeature()
         QVERIFY(struckTheAction(linesOf(log), false));
     const QStringList broken = brokenRules(home, scene, run);
     QVERIFY2(broken.isEmpty(), qPrintable(broken.join(u'\n')));
+}
+
+// A read that fails while a file moved or placed is judged is told as a read of the add-in's
+// file, whichever of them failed: the copy moved aside to be removed, the copy exchanged out, or
+// the file just placed.
+void FaultTest::aFailedReadWhileJudgingSaysRead_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("moved"); // what the rename that moves the checked file shows
+    QTest::addColumn<int>("nthRead");   // the read after it that fails
+    QTest::newRow("remove, the copy moved aside") << "remove"
+                                                  << "RENAME_NOREPLACE" << 1;
+    QTest::newRow("install, the copy exchanged out") << "install"
+                                                     << "RENAME_EXCHANGE" << 1;
+    QTest::newRow("install, the file placed") << "install"
+                                              << "RENAME_EXCHANGE" << 2;
+}
+
+void FaultTest::aFailedReadWhileJudgingSaysRead()
+{
+#ifndef SYS_renameat2
+    QSKIP("needs renameat2");
+#else
+    QFETCH(QString, action);
+    QFETCH(QString, moved);
+    QFETCH(int, nthRead);
+    const Scene scene = Scene::of(action, Before::Shipped);
+    const QList<Call> calls = traceWithoutFault(scene).second;
+    const QString name = QFileInfo(TempHome().destination()).fileName();
+    auto call = std::find_if(calls.begin(), calls.end(), [&](const Call &each) {
+        return each.line.contains(moved) && each.line.contains(name);
+    });
+    for (int reads = 0; call != calls.end() && reads < nthRead;) {
+        if (++call != calls.end() && call->name == QStringLiteral("read"))
+            ++reads;
+    }
+    QVERIFY(call != calls.end());
+    TempHome home;
+    prepare(home, scene);
+    const QString injection = QStringLiteral("inject=read:error=EIO:when=%1").arg(call->count);
+    const DriverRun run = runDriver(
+        action, home.path(),
+        straceLog(logs_.filePath(QStringLiteral("judged.log")), {QStringLiteral("-e"), injection}));
+    QCOMPARE(run.outcome,
+             QStringLiteral("Не удалось прочитать файл «%1» в папке надстроек Excel: ошибка "
+                            "ввода-вывода.")
+                 .arg(name));
+    const QStringList broken = brokenRules(home, scene, run);
+    QVERIFY2(broken.isEmpty(), qPrintable(broken.join(u'\n')));
+#endif
 }
 
 // A write that takes no byte and reports no error: the next one may take them, and the install
