@@ -357,8 +357,8 @@ private slots:
     void interruptedCallsAreMadeAgain();
     void volumeWithoutAFeature_data();
     void volumeWithoutAFeature();
-    void aFailedReadWhileJudgingSaysRead_data();
-    void aFailedReadWhileJudgingSaysRead();
+    void aFailureOfAFileBeingJudgedSaysWhatFailed_data();
+    void aFailureOfAFileBeingJudgedSaysWhatFailed();
     void aWriteThatTakesNoBytes_data();
     void aWriteThatTakesNoBytes();
     void aForeignFileExchangedOutByAKilledInstallComesBack();
@@ -685,51 +685,55 @@ void FaultTest::volumeWithoutAFeature()
     QVERIFY2(broken.isEmpty(), qPrintable(broken.join(u'\n')));
 }
 
-// A read that fails while a file moved or placed is judged is told as a read of the add-in's
-// file, whichever of them failed: the copy moved aside to be removed, the copy exchanged out, or
-// the file just placed.
-void FaultTest::aFailedReadWhileJudgingSaysRead_data()
+// A call that fails on a file moved or placed to be judged is told as what failed on the
+// add-in's file: a read of the copy moved aside to be removed, of the copy exchanged out or of
+// the file just placed, or the removal of the copy moved aside.
+void FaultTest::aFailureOfAFileBeingJudgedSaysWhatFailed_data()
 {
     QTest::addColumn<QString>("action");
-    QTest::addColumn<QString>("moved"); // what the rename that moves the checked file shows
-    QTest::addColumn<int>("nthRead");   // the read after it that fails
-    QTest::newRow("remove, the copy moved aside") << "remove"
-                                                  << "RENAME_NOREPLACE" << 1;
-    QTest::newRow("install, the copy exchanged out") << "install"
-                                                     << "RENAME_EXCHANGE" << 1;
-    QTest::newRow("install, the file placed") << "install"
-                                              << "RENAME_EXCHANGE" << 2;
+    QTest::addColumn<QString>("moved");  // what the rename that moves the checked file shows
+    QTest::addColumn<QString>("call");   // the call after it that fails
+    QTest::addColumn<int>("nth");        // which of them
+    QTest::addColumn<QString>("failed"); // the sentence's start, the file's name in it
+    const QString read = QStringLiteral("Не удалось прочитать файл «%1» в папке надстроек Excel");
+    // clang-format off
+    QTest::newRow("remove, the copy moved aside read") << "remove" << "RENAME_NOREPLACE" << "read" << 1 << read;
+    QTest::newRow("remove, the copy moved aside removed") << "remove" << "RENAME_NOREPLACE" << "unlinkat" << 1
+        << QStringLiteral("Не удалось удалить файл «%1» из папки надстроек Excel");
+    QTest::newRow("install, the copy exchanged out") << "install" << "RENAME_EXCHANGE" << "read" << 1 << read;
+    QTest::newRow("install, the file placed") << "install" << "RENAME_EXCHANGE" << "read" << 2 << read;
+    // clang-format on
 }
 
-void FaultTest::aFailedReadWhileJudgingSaysRead()
+void FaultTest::aFailureOfAFileBeingJudgedSaysWhatFailed()
 {
 #ifndef SYS_renameat2
     QSKIP("needs renameat2");
 #else
     QFETCH(QString, action);
     QFETCH(QString, moved);
-    QFETCH(int, nthRead);
+    QFETCH(QString, call);
+    QFETCH(int, nth);
+    QFETCH(QString, failed);
     const Scene scene = Scene::of(action, Before::Shipped);
     const QList<Call> calls = traceWithoutFault(scene).second;
     const QString name = QFileInfo(TempHome().destination()).fileName();
-    auto call = std::find_if(calls.begin(), calls.end(), [&](const Call &each) {
+    auto found = std::find_if(calls.begin(), calls.end(), [&](const Call &each) {
         return each.line.contains(moved) && each.line.contains(name);
     });
-    for (int reads = 0; call != calls.end() && reads < nthRead;) {
-        if (++call != calls.end() && call->name == QStringLiteral("read"))
-            ++reads;
+    for (int seen = 0; found != calls.end() && seen < nth;) {
+        if (++found != calls.end() && found->name == call)
+            ++seen;
     }
-    QVERIFY(call != calls.end());
+    QVERIFY(found != calls.end());
     TempHome home;
     prepare(home, scene);
-    const QString injection = QStringLiteral("inject=read:error=EIO:when=%1").arg(call->count);
+    const QString injection =
+        QStringLiteral("inject=%1:error=EIO:when=%2").arg(call).arg(found->count);
     const DriverRun run = runDriver(
         action, home.path(),
         straceLog(logs_.filePath(QStringLiteral("judged.log")), {QStringLiteral("-e"), injection}));
-    QCOMPARE(run.outcome,
-             QStringLiteral("Не удалось прочитать файл «%1» в папке надстроек Excel: ошибка "
-                            "ввода-вывода.")
-                 .arg(name));
+    QCOMPARE(run.outcome, failed.arg(name) + QStringLiteral(": ошибка ввода-вывода."));
     const QStringList broken = brokenRules(home, scene, run);
     QVERIFY2(broken.isEmpty(), qPrintable(broken.join(u'\n')));
 #endif
