@@ -6,7 +6,11 @@
 set -euo pipefail
 command -v Xvfb >/dev/null || { echo "FAIL: Xvfb is missing (scripts/ensure-packages.sh test)"; exit 1; }
 scratch=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+# -noreset: by default an X server resets when its last client leaves, and refuses connections
+# meanwhile; a client that comes and goes before the program (a check, the accessibility
+# registry) would then cost the program its display.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$scratch/display" \
+    2>"$scratch/xvfb.log" &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$scratch"' EXIT
 for _ in $(seq 100); do
@@ -16,8 +20,7 @@ for _ in $(seq 100); do
 done
 [[ -s "$scratch/display" ]] || { echo "FAIL: Xvfb named no display"; exit 1; }
 export DISPLAY=":$(head -n 1 "$scratch/display")"
-# Xvfb names its display before a client can always reach it: a program started at once has
-# been refused ("could not connect to display"). Wait until one is let in.
+# Until a client is let in, the display is not ready for the program.
 command -v xdotool >/dev/null || { echo "FAIL: xdotool is missing (scripts/ensure-packages.sh test)"; exit 1; }
 for _ in $(seq 100); do
     xdotool getdisplaygeometry >/dev/null 2>&1 && break
